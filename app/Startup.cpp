@@ -1,0 +1,39 @@
+#include "app/Startup.h"
+
+#include "app/ApplicationInfo.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdlib>
+
+namespace app {
+
+bool DisplayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0' && std::string_view(platform).rfind("xcb", 0) != 0 &&
+        std::string_view(platform).rfind("wayland", 0) != 0)
+        return true; // offscreen, vnc and the like need no display
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+void ConfigureApplication(QApplication& application) {
+    QApplication::setApplicationName(kApplicationName);
+    QApplication::setApplicationDisplayName(kApplicationName);
+    QApplication::setApplicationVersion(kApplicationVersion);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(spanish);
+    auto* translator = new QTranslator(&application);
+    if (translator->load(spanish, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+} // namespace app

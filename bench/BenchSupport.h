@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/UserInterface.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A user interface with nobody in front of it: nothing to pump, nothing to show.
+class SilentUserInterface final : public platform::UserInterface {
+public:
+    void ShowMessage(const std::string&, platform::MessageIcon, const std::optional<std::string>&) override {}
+    std::string ChooseFolder(platform::WindowHandle, const std::string&) override { return {}; }
+    void SetMousePointer(platform::WindowHandle, platform::MousePointer) override {}
+    void PumpMessages() override {}
+};
+
+// Runs a program to its end, its standard output gathered line by line; returns its exit code.
+int RunProgram(const std::vector<std::string>& arguments, std::vector<std::string>* outputLines);
+
+// The fastest of `rounds` timings of `work`, in seconds.
+template <typename Work>
+double FastestOf(int rounds, Work&& work) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// A fresh folder for a benchmark's tree, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace bench

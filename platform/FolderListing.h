@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/FileAttributes.h"
+#include "platform/FileTimes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// What a listing tells without asking the file system for more than the folder itself.
+enum class EntryKind {
+    File,       // an ordinary file, or a symbolic link to one
+    Folder,     // a real folder
+    FolderLink, // a symbolic link to a folder: never descended into
+};
+
+struct ListedEntry {
+    std::string name; // the entry's name, its bytes exactly as the file system keeps them
+    EntryKind kind = EntryKind::File;
+    bool isLink = false; // the entry itself is a symbolic link
+};
+
+// The details of an entry, fetched only when a caller needs them.
+struct EntryDetails {
+    FileAttributes attributes;
+    std::uint64_t size = 0;
+    FileTimes times;
+    std::uint64_t volume = 0; // identifies the file system that holds the entry
+};
+
+// Lists one folder, one entry at a time, "." and ".." included as a Windows listing gives them.
+// Entries that are neither ordinary files nor folders (pipes, sockets, devices, dangling links)
+// are not listed: nothing downstream could search or clean them.
+class FolderListing {
+public:
+    explicit FolderListing(const std::string& folderPath);
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // False when the folder cannot be listed (missing, not a folder, no access).
+    bool IsOpen() const;
+
+    // Puts the next entry into `entry`; false at the end of the listing or when reading fails.
+    bool Next(ListedEntry& entry);
+
+    // The details of an entry of this listing; none when it has gone meanwhile.
+    std::optional<EntryDetails> Details(const ListedEntry& entry) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// How the attribute bits are derived here, in one place:
+//   ReadOnly (1)      no write permission bit is set, so it holds for root as well
+//   Hidden (2)        the name begins with "."
+//   Directory (16)    a folder
+//   Archive (32)      an ordinary file
+//   ReparsePoint (1024) the entry itself is a symbolic link
+//   System (4) and the other Windows bits are never set.
+FileAttributes AttributesOf(const std::string& name, mode_t targetMode, bool isLink) {
+    std::uint32_t bits = 0;
+    if ((targetMode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) bits |= FileAttributes::ReadOnly;
+    if (!name.empty() && name.front() == '.' && name != "." && name != "..")
+        bits |= FileAttributes::Hidden;
+    if (S_ISDIR(targetMode)) bits |= FileAttributes::Directory;
+    if (S_ISREG(targetMode)) bits |= FileAttributes::Archive;
+    if (isLink) bits |= FileAttributes::ReparsePoint;
+    return FileAttributes(bits);
+}
+
+FileTime ToFileTime(const struct statx_timestamp& t) {
+    return FileTime(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
+std::optional<EntryKind> KindOf(mode_t targetMode, bool isLink) {
+    if (S_ISREG(targetMode)) return EntryKind::File;
+    if (S_ISDIR(targetMode)) return isLink ? EntryKind::FolderLink : EntryKind::Folder;
+    return std::nullopt;
+}
+
+} // namespace
+
+struct FolderListing::State {
+    DIR* dir = nullptr;
+    int fd = -1;
+};
+
+FolderListing::FolderListing(const std::string& folderPath) : state_(std::make_unique<State>()) {
+    const int fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    state_->dir = ::fdopendir(fd);
+    if (state_->dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    state_->fd = fd;
+}
+
+FolderListing::~FolderListing() {
+    if (state_->dir != nullptr) ::closedir(state_->dir);
+}
+
+bool FolderListing::IsOpen() const { return state_->dir != nullptr; }
+
+bool FolderListing::Next(ListedEntry& entry) {
+    if (state_->dir == nullptr) return false;
+    while (const dirent* raw = ::readdir(state_->dir)) {
+        entry.name.assign(raw->d_name);
+        // Most file systems tell the type in the listing; only links and the rare file system
+        // that does not need a look at the entry itself.
+        switch (raw->d_type) {
+        case DT_REG: entry.kind = EntryKind::File; entry.isLink = false; return true;
+        case DT_DIR: entry.kind = EntryKind::Folder; entry.isLink = false; return true;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            struct stat own {};
+            if (::fstatat(state_->fd, raw->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const bool isLink = S_ISLNK(own.st_mode);
+            struct stat target = own;
+            if (isLink && ::fstatat(state_->fd, raw->d_name, &target, 0) != 0) continue;
+            if (const auto kind = KindOf(target.st_mode, isLink)) {
+                entry.kind = *kind;
+                entry.isLink = isLink;
+                return true;
+            }
+            continue;
+        }
+        default: continue;
+        }
+    }
+    return false;
+}
+
+std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) const {
+    if (state_->dir == nullptr) return std::nullopt;
+    struct statx target {};
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    if (::statx(state_->fd, entry.name.c_str(), AT_STATX_SYNC_AS_STAT, mask, &target) != 0)
+        return std::nullopt;
+    EntryDetails details;
+    details.attributes = AttributesOf(entry.name, target.stx_mode, entry.isLink);
+    details.size = target.stx_size;
+    details.times.lastWrite = ToFileTime(target.stx_mtime);
+    details.times.lastAccess = ToFileTime(target.stx_atime);
+    // Where the file system keeps no birth time, the modification time stands in for it.
+    details.times.creation = (target.stx_mask & STATX_BTIME) != 0 ? ToFileTime(target.stx_btime)
+                                                                  : details.times.lastWrite;
+    details.volume = (std::uint64_t{target.stx_dev_major} << 32) | target.stx_dev_minor;
+    return details;
+}
+
+} // namespace platform

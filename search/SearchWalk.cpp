@@ -1,0 +1,98 @@
+// The folder walk of cFindFiles: one folder at a time, depth first, a folder's own files before
+// anything inside its subfolders.
+
+#include "search/cFindFiles.h"
+
+#include "platform/FolderListing.h"
+#include "platform/Paths.h"
+#include "platform/TextCase.h"
+#include "platform/Wildcard.h"
+#include "search/ByteAmount.h"
+#include "search/CheckedCount.h"
+#include "search/Failure.h"
+#include "search/PathNames.h"
+
+namespace {
+constexpr std::int32_t kNameContains = 1;
+}
+
+void cFindFiles::SearchFolder(std::string path, std::optional<std::uint64_t> driveVolume) {
+    if (mStopSearch) return;
+    ui_.PumpMessages();
+    try {
+        if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+
+        // The folder is read once: the listing tells folders from files, so the subfolder pass
+        // and the file pass share it.
+        std::vector<std::string> subfolders;
+        {
+        platform::FolderListing listing(path);
+        std::vector<platform::ListedEntry> files;
+        const bool searchSubDirs = mSearchSubDirs;
+        for (platform::ListedEntry entry; listing.Next(entry);) {
+            if (entry.name == "." || entry.name == "..") continue;
+            if (entry.kind == platform::EntryKind::File) {
+                files.push_back(std::move(entry));
+            } else if (entry.kind == platform::EntryKind::Folder && searchSubDirs) {
+                if (driveVolume) {
+                    const auto details = listing.Details(entry);
+                    if (!details || details->volume != *driveVolume) continue;
+                }
+                subfolders.push_back(entry.name);
+                AddOne(mDirCount);
+            }
+            // A link to a folder is neither searched nor reported: it could lead the walk out of
+            // the chosen folder or round a loop.
+        }
+
+        for (const platform::ListedEntry& file : files) {
+            // The options are read afresh for every entry: a handler may have changed them.
+            if (!FitsPatterns(file.name) || !MatchFileName(file.name)) continue;
+            const auto details = listing.Details(file);
+            if (!details) continue; // gone since the folder was listed
+            AddFoundFile(path + file.name, details->size);
+        }
+        } // the listing is closed before descending, so deep trees need no more open folders
+
+        for (const std::string& name : subfolders) SearchFolder(path + name + platform::kPathSeparator, driveVolume);
+    } catch (...) {
+        // A failure inside one folder ends the walk of that folder quietly; its parent goes on.
+    }
+}
+
+bool cFindFiles::FitsPatterns(const std::string& name) const {
+    if (!mPatterns || mPatterns->empty()) return false;
+    if (mPatterns->size() == 1) return platform::MatchesWildcard(name, mPatterns->front());
+    const std::string extension = platform::LowerCase(ExtensionOf(name));
+    for (const std::string& pattern : mLowerPatterns)
+        if (pattern == extension) return true;
+    return false;
+}
+
+// The listing has already told files from folders, so only the name is judged here.
+bool cFindFiles::MatchFileName(const std::string& name) const {
+    std::string base = platform::LowerCase(FileTitle(name));
+    if (const auto dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+
+    if (mFindOption == kNameContains) return !base.empty() && base.find(mLowerFileName) != std::string::npos;
+
+    auto trimmed = [](std::string_view text) {
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos) return std::string_view();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    return trimmed(base) == trimmed(mLowerFileName);
+}
+
+void cFindFiles::AddFoundFile(const std::string& path, std::uint64_t size) {
+    try {
+        mTotalSize = (ByteAmount::FromDouble(mTotalSize) + ByteAmount::FromBytes(size)).ToDouble();
+        AddOne(mFilesCount);
+        RaiseGetFile(path);
+        mColFiles->Append(path);
+    } catch (...) {
+        // A failure while one file is reported is shown; the search goes on with the next entry.
+        ShowFailure(ui_, DescribeCurrentFailure());
+        RaiseEndSearch();
+    }
+}
