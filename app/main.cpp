@@ -1,7 +1,9 @@
 #include "app/Startup.h"
+#include "app/frmMain.h"
+#include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -14,9 +16,11 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     app::ConfigureApplication(application);
+    QApplication::setWindowIcon(QIcon(":/icons/barrelo.png"));
 
-    QWidget window;
-    window.setWindowTitle("Barrelo");
-    window.show();
+    platform::QtUserInterface ui;
+    auto* window = new frmMain(ui);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
     return application.exec();
 }

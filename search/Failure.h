@@ -39,3 +39,15 @@ FailureReport DescribeCurrentFailure();
 // The message box for a caught failure: the error icon, the description as text, and
 // "Error: " followed by the code as title.
 void ShowFailure(platform::UserInterface& ui, const FailureReport& failure);
+
+// Runs one step whose failure is ignored on purpose: the steps after it run all the same. Used
+// where a failure of one step must not keep the next from running (the folder choice, the delete
+// button, the cleanup of single files, the backup's steps).
+template <typename Step>
+void IgnoreFailure(Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+        // Ignored on purpose: see above.
+    }
+}
