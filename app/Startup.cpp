@@ -27,7 +27,8 @@ void ConfigureApplication(QApplication& application) {
     QApplication::setApplicationName(kApplicationName);
     QApplication::setApplicationDisplayName(kApplicationName);
     QApplication::setApplicationVersion(kApplicationVersion);
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The program's windows decide when it ends (see ProgramLifetime), not the toolkit's rule.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     QLocale::setDefault(spanish);

@@ -94,7 +94,7 @@ void frmMain::Form_Load() {
 
 void frmMain::Form_Unload() {
     // A search still running has nobody left to report to: it ends at the next folder.
-    cFind->StopSearch();
+    if (Searching()) cFind->StopSearch();
     cFind->Connect(nullptr);
     cFind.reset();
 }

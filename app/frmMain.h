@@ -20,7 +20,7 @@ class QPushButton;
 
 // The main window: the user's choices, the search that fills the list of project files, the
 // results, reset and exit. It owns the one search engine, cFind, from load to unload.
-class frmMain : public QWidget, private cFindFilesEvents {
+class frmMain : public QWidget, public cFindFilesEvents {
     Q_OBJECT
 public:
     // Shows the backup-and-delete dialog for this window; the program's start-up supplies it.
@@ -39,6 +39,11 @@ public:
     const std::string& Patron() const { return sPatron; }
     bool Searching() const { return searchDepth_ > 0; }
     platform::WindowHandle Handle();
+
+    // The engine's events, as cFind raises them.
+    void InitSearch() override { cFind_InitSearch(); }
+    void GetFile(const std::string& sFileName) override { cFind_GetFile(sFileName); }
+    void EndSearch() override { cFind_EndSearch(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,9 +66,6 @@ private:
     void cFind_InitSearch();
     void cFind_GetFile(const std::string& sFileName);
     void cFind_EndSearch();
-    void InitSearch() override { cFind_InitSearch(); }
-    void GetFile(const std::string& sFileName) override { cFind_GetFile(sFileName); }
-    void EndSearch() override { cFind_EndSearch(); }
 
     platform::UserInterface& ui_;
     BackupDialogOpener openBackupDialog_;

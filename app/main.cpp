@@ -1,3 +1,4 @@
+#include "app/ProgramLifetime.h"
 #include "app/Startup.h"
 #include "app/frmMain.h"
 #include "platform/qt/QtUserInterface.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     platform::QtUserInterface ui;
     auto* window = new frmMain(ui);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    app::ProgramLifetime::Instance().Watch(*window);
     window->show();
     return application.exec();
 }
