@@ -29,6 +29,13 @@ public:
     explicit frmMain(platform::UserInterface& ui, BackupDialogOpener openBackupDialog = {});
     ~frmMain() override;
 
+    // Deletes every file of the last search that no program holds open, and lists in lstResto
+    // the files that remain in the project.
+    void BorrarProject();
+    // True when the file counts as used by the project: another program holds it open, or it
+    // cannot be opened for writing.
+    bool ArchivoEnUso(const std::string& path) const;
+
     // The display name of a path: its last component as the file-title service gives it.
     std::string NombreArchivo(const std::string& path) const;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -44,6 +45,29 @@ int RunProgram(const std::vector<std::string>& arguments, std::vector<std::strin
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns) {
+    constexpr int kSessions = 50;
+    constexpr int kTakeFoldersEach = 49;
+    TreeShape shape;
+    int serial = 0;
+    auto fill = [&](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        ++shape.folders;
+        for (const std::string& pattern : namePatterns) {
+            char name[256];
+            std::snprintf(name, sizeof name, pattern.c_str(), serial++);
+            std::ofstream(folder + "/" + name) << 'x';
+            ++shape.files;
+        }
+    };
+    for (int session = 0; session < kSessions; ++session) {
+        const std::string sessionFolder = root + "/Sesion " + std::to_string(session);
+        fill(sessionFolder);
+        for (int take = 0; take < kTakeFoldersEach; ++take) fill(sessionFolder + "/Tomas " + std::to_string(take));
+    }
+    return shape;
 }
 
 ScratchFolder::ScratchFolder() {

@@ -33,6 +33,15 @@ double FastestOf(int rounds, Work&& work) {
     return best;
 }
 
+struct TreeShape {
+    int folders = 0;
+    int files = 0;
+};
+
+// Builds a project tree of 2,500 folders (50 sessions of 49 take folders each) under `root`, each
+// folder holding one file per name pattern, "%d" replaced by a running number.
+TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns);
+
 // A fresh folder for a benchmark's tree, removed at the end.
 class ScratchFolder {
 public:

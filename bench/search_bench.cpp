@@ -16,34 +16,13 @@
 
 namespace {
 
-constexpr int kTopFolders = 50;
-constexpr int kSubfoldersEach = 49; // 50 + 50 × 49 = 2,500 folders
-constexpr int kFilesPerFolder = 20; // 50,000 files
-
 // Names as a project folder holds them: the searched extensions in small and capital letters,
 // other audio and text files, and names without a dot.
-const char* const kNames[kFilesPerFolder] = {
+const std::vector<std::string> kNames = {
     "Take %d.wav", "take%d.WAV", "take%d.h2", "take%d.hdp", "take%d.cue", "Mix %d.Wav", "mix%d.HDP",
     "mix%d.flac", "mix%d.mp3", "notes%d.txt", "README%d", "session%d.hdr", "bounce%d.aif", "take%d.wav.bak",
     "render%d.ogg", "Take %d (2).wav", "preview%d.cue", "peaks%d.pk", "log%d", "marker%d.h2",
 };
-
-void BuildTree(const std::string& root) {
-    int serial = 0;
-    auto fill = [&](const std::string& folder) {
-        std::filesystem::create_directories(folder);
-        for (const char* name : kNames) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, name, serial++);
-            std::ofstream(folder + "/" + buffer) << 'x';
-        }
-    };
-    for (int top = 0; top < kTopFolders; ++top) {
-        const std::string topFolder = root + "/Sesion " + std::to_string(top);
-        fill(topFolder);
-        for (int sub = 0; sub < kSubfoldersEach; ++sub) fill(topFolder + "/Tomas " + std::to_string(sub));
-    }
-}
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -52,7 +31,7 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 int main() {
     bench::ScratchFolder scratch;
     const std::string root = scratch.Path() + "/proyecto";
-    BuildTree(root);
+    const bench::TreeShape shape = bench::BuildProjectTree(root, kNames);
 
     bench::SilentUserInterface ui;
     auto engine = cFindFiles::Create(ui);
@@ -71,8 +50,7 @@ int main() {
     const double engineSeconds = bench::FastestOf(kRounds, [&] { engine->Find(root, "*.wav;*.h2;*.hdp;*.cue", "", 1); });
     const double findSeconds = bench::FastestOf(kRounds, [&] { bench::RunProgram(findCommand, nullptr); });
 
-    std::printf("tree: %d folders, %d files; found %zu by the engine, %zu by find: %s\n",
-                kTopFolders * (kSubfoldersEach + 1), kTopFolders * (kSubfoldersEach + 1) * kFilesPerFolder,
+    std::printf("tree: %d folders, %d files; found %zu by the engine, %zu by find: %s\n", shape.folders, shape.files,
                 byEngine.size(), byFind.size(), byEngine == byFind ? "same files" : "DIFFERENT FILES");
     std::printf("search, fastest of %d: engine %.1f ms, find %.1f ms, ratio %.2f (target at most 1.0)\n", kRounds,
                 engineSeconds * 1e3, findSeconds * 1e3, engineSeconds / findSeconds);

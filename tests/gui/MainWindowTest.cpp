@@ -2,6 +2,8 @@
 
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
+#include "platform/FileUse.h"
+#include "support/FileHolder.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TempFolder.h"
 
@@ -278,6 +280,33 @@ TEST(MainWindowLifetime, ProgramEndsWhenNoWindowIsLeft) {
     EXPECT_EQ(ended, 0); // another window of the program is still there
     other.reset();
     EXPECT_EQ(ended, 1);
+}
+
+} // namespace
+
+namespace {
+
+class MainWindowCleanup : public MainWindow {};
+
+TEST_F(MainWindowCleanup, DeletesWhatNobodyHoldsAndListsTheRest) {
+    testing_support::FileHolder holder({project / "Sub/b.wav"}, testing_support::FileHolder::Way::Reading);
+    Box("CheckRutaResto")->click();
+    Box("chkAsociados")->click();
+    ChooseFolder(project.Path());
+    project.File("Sub/b.h2"); // written after the search, so only the companion rule reaches it
+    Control<QListWidget>("lstResto")->addItem("stale");
+
+    window.BorrarProject();
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(project / "Sub/b.h2", "b.wav"));
+    EXPECT_FALSE(platform::PathExists(project / "a.wav"));
+    EXPECT_FALSE(platform::PathExists(project / "a.hdp"));
+    EXPECT_TRUE(platform::PathExists(project / "Sub/b.wav"));
+    EXPECT_TRUE(platform::PathExists(project / "notes.txt"));
+    EXPECT_TRUE(platform::PathExists(project / "Sub/b.flac"));
+    // The search's own list still shows what it found.
+    EXPECT_EQ(Listed("lstResult").size(), 3u);
+    EXPECT_FALSE(window.SinArchivos());
+    EXPECT_EQ(ui.pumps, 3); // two folders and the end of the search; the cleanup pumps nothing
 }
 
 } // namespace

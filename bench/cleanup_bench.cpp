@@ -1,0 +1,123 @@
+// Times the cleanup of a project whose files are partly held open by another process against
+// `find -delete` over a copy of the tree holding only the unused files, and the in-use test
+// alone, with the lease and with the process-table fallback.
+
+#include "bench/BenchSupport.h"
+#include "cleanup/ProjectCleanup.h"
+#include "platform/FileUse.h"
+#include "search/cFindFiles.h"
+#include "support/FileHolder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <unistd.h>
+
+namespace {
+
+// Twenty project files per folder: 50,000 in all.
+const std::vector<std::string> kNames = {
+    "Take %d.wav", "take%d.h2", "take%d.hdp", "take%d.cue", "Mix %d.wav", "mix%d.h2", "mix%d.hdp",
+    "mix%d.cue", "Bounce %d.wav", "bounce%d.h2", "bounce%d.hdp", "bounce%d.cue", "Room %d.wav",
+    "room%d.h2", "room%d.hdp", "room%d.cue", "Amb %d.wav", "amb%d.h2", "amb%d.hdp", "amb%d.cue",
+};
+constexpr std::size_t kHeldFiles = 1'000;
+
+std::vector<std::string> Search(const std::string& root) {
+    bench::SilentUserInterface ui;
+    auto engine = cFindFiles::Create(ui);
+    engine->Find(root, "*.wav;*.h2;*.hdp;*.cue", "", 1);
+    return {engine->ColFiles()->begin(), engine->ColFiles()->end()};
+}
+
+double PerFileMicroseconds(const std::vector<std::string>& paths, platform::InUseMethod method) {
+    const double seconds = bench::FastestOf(3, [&] {
+        for (const std::string& path : paths) platform::IsFileInUse(path, method);
+    });
+    return seconds * 1e6 / static_cast<double>(paths.size());
+}
+
+struct Round {
+    double cleanupSeconds = 0;
+    double findSeconds = 0;
+    bool right = false;
+    std::size_t remaining = 0;
+};
+
+// One round on a fresh tree: the cleanup of the project, and find over a copy of its unused files.
+Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, double* leaseMicros, double* scanMicros) {
+    const std::string project = scratch + "/proyecto" + std::to_string(number);
+    const std::string copy = scratch + "/copia" + std::to_string(number);
+    shape = bench::BuildProjectTree(project, kNames);
+    const std::vector<std::string> found = Search(project);
+
+    // Every fiftieth file is held open by another program.
+    std::vector<std::string> held;
+    for (std::size_t i = 0; i < found.size() && held.size() < kHeldFiles; i += found.size() / kHeldFiles) held.push_back(found[i]);
+    const std::set<std::string> heldSet(held.begin(), held.end());
+    testing_support::FileHolder holder(held, testing_support::FileHolder::Way::Reading);
+
+    if (leaseMicros != nullptr) {
+        // The in-use test alone, on files nobody holds.
+        std::vector<std::string> sample;
+        for (std::size_t i = 1; i < found.size() && sample.size() < 2'000; i += 7)
+            if (heldSet.count(found[i]) == 0) sample.push_back(found[i]);
+        *leaseMicros = PerFileMicroseconds(sample, platform::InUseMethod::Lease);
+        const std::vector<std::string> fewer(sample.begin(), sample.begin() + 100);
+        *scanMicros = PerFileMicroseconds(fewer, platform::InUseMethod::ProcessTable);
+    }
+
+    // The copy holds only the files that the cleanup will delete, as find is to delete them all.
+    std::filesystem::copy(project, copy, std::filesystem::copy_options::recursive);
+    for (const std::string& path : held) std::filesystem::remove(copy + path.substr(project.size()));
+
+    StringList list;
+    for (const std::string& path : found) list.Append(path);
+    std::vector<std::string> remaining;
+    Round round;
+    ::sync(); // both timings start with the tree's creation written out
+    round.cleanupSeconds = bench::FastestOf(1, [&] {
+        remaining = CleanUpProject(list, {}, [](const std::string& path) { return platform::IsFileInUse(path); });
+    });
+    ::sync();
+    round.findSeconds = bench::FastestOf(1, [&] { bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr); });
+    round.right = remaining == held;
+    round.remaining = remaining.size();
+    std::filesystem::remove_all(project);
+    std::filesystem::remove_all(copy);
+    return round;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    bench::ScratchFolder scratch;
+    constexpr int kRounds = 3;
+    bench::TreeShape shape;
+    double leaseMicros = 0, scanMicros = 0;
+    std::vector<double> cleanups, finds, ratios;
+    bool right = true;
+    std::size_t remaining = 0;
+    for (int number = 0; number < kRounds; ++number) {
+        const Round round = RunRound(scratch.Path(), number, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros);
+        cleanups.push_back(round.cleanupSeconds);
+        finds.push_back(round.findSeconds);
+        ratios.push_back(round.cleanupSeconds / round.findSeconds);
+        right = right && round.right;
+        remaining = round.remaining;
+    }
+    std::printf("project: %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n",
+                shape.files, shape.folders, kHeldFiles, remaining, right ? "exactly the held ones" : "WRONG");
+    std::printf("median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
+                "(rounds %.2f, %.2f, %.2f; target at most 2.0)\n",
+                kRounds, Median(cleanups) * 1e3, Median(finds) * 1e3, Median(ratios), ratios[0], ratios[1], ratios[2]);
+    std::printf("in-use test per file: lease %.1f us, process-table fallback %.1f us\n", leaseMicros, scanMicros);
+    return right ? 0 : 1;
+}
