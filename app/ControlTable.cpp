@@ -1,5 +1,6 @@
 #include "app/ControlTable.h"
 
+#include "app/SpacedTextLabel.h"
 #include "app/Twips.h"
 #include "app/WrappingButton.h"
 
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QPalette>
 #include <QVariant>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ QWidget* CreateControl(const ControlRow& row, QWidget* container) {
     case ControlKind::Panel: return new QWidget(container);
     case ControlKind::ListBox: return new QListWidget(container);
     case ControlKind::TextBox: return new QLineEdit(text, container);
-    case ControlKind::Label:
+    case ControlKind::Label: return new SpacedTextLabel(text, container);
     case ControlKind::AutoSizeLabel: return new QLabel(text, container);
     case ControlKind::Image: {
         auto* image = new QLabel(container);
@@ -56,8 +58,14 @@ ControlMap CreateControls(QWidget& window, std::span<const ControlRow> rows) {
         control->setEnabled(row.enabled);
         // Controls are opaque in the system's colours: the window's picture shows only between them.
         control->setAutoFillBackground(true);
+        if (*row.background != '\0') {
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Window, QColor(QString::fromUtf8(row.background)));
+            control->setPalette(palette);
+        }
         control->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
         if (row.kind == ControlKind::AutoSizeLabel) control->adjustSize();
+        control->setVisible(row.visible);
         controls.emplace(row.name, control);
     }
 

@@ -12,7 +12,17 @@ class QWidget;
 
 namespace app {
 
-enum class ControlKind { CheckBox, Button, Frame, Panel, ListBox, TextBox, Label, AutoSizeLabel, Image };
+enum class ControlKind {
+    CheckBox,
+    Button,
+    Frame,
+    Panel,
+    ListBox,
+    TextBox,
+    Label,         // keeps its size; its text wraps at word boundaries, runs of spaces included
+    AutoSizeLabel, // keeps its corner and takes the size of its text on one line
+    Image,
+};
 
 // One control of a window as its design table gives it. Geometry is in twips, relative to the
 // container; the container is the window itself when empty.
@@ -28,6 +38,8 @@ struct ControlRow {
     const char* picture; // images only: the resource that they show
     int left, top, width, height;
     int tab; // place in the tab order; -1 for none
+    bool visible = true;
+    const char* background = ""; // a colour such as "#FFE0C0"; empty for the system's
 };
 
 using ControlMap = std::map<std::string, QWidget*>;

@@ -137,7 +137,8 @@ void frmMain::BuscarProyecto() {
         int& depth;
         ~SearchEnds() { --depth; }
     } searchEnds{searchDepth_};
-    engine->Find(ToPath(txtPath->text()), sPatron, "", kNameContains);
+    searchedFolder_ = ToPath(txtPath->text());
+    engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 
 void frmMain::cFind_InitSearch() {

@@ -45,6 +45,8 @@ public:
     bool BorrarAsociados() const { return bBorrarAsociados; }
     const std::string& Patron() const { return sPatron; }
     bool Searching() const { return searchDepth_ > 0; }
+    // The folder of the last search started: the one whose files ColFiles holds.
+    const std::string& SearchedFolder() const { return searchedFolder_; }
     platform::WindowHandle Handle();
 
     // The engine's events, as cFind raises them.
@@ -82,6 +84,7 @@ private:
     std::string sPatron;
     bool bSinArchivos = true;
     bool bBorrarAsociados = false;
+    std::string searchedFolder_;
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
 
     // The controls, by their names in the window's design.

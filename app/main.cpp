@@ -1,6 +1,7 @@
 #include "app/ProgramLifetime.h"
 #include "app/Startup.h"
 #include "app/frmMain.h"
+#include "cleanup/CopyBack.h"
 #include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/barrelo.png"));
 
     platform::QtUserInterface ui;
-    auto* window = new frmMain(ui);
+    auto* window = new frmMain(ui, [&ui](frmMain& main) { CopyBack::Open(main, ui); });
     window->setAttribute(Qt::WA_DeleteOnClose);
     app::ProgramLifetime::Instance().Watch(*window);
     window->show();

@@ -1,0 +1,35 @@
+#include "cleanup/BackupDialogLayout.h"
+
+namespace cleanup {
+namespace {
+
+using app::ControlRow;
+using K = app::ControlKind;
+constexpr app::CheckValue kNone = app::CheckValue::Unchecked;
+constexpr bool kShown = true;
+constexpr bool kHidden = false;
+
+// clang-format off
+constexpr ControlRow kControls[] = {
+//   name             kind              container text        tooltip                            tag  enabled value  picture left  top   width height tab visible  background
+    {"Back",          K::Frame,         "",       "",         "",                                "",  true,   kNone, "",     135,  90,   4965, 4200,  0, kShown,  ""},
+    {"FrameA",        K::Frame,         "Back",   "",         "",                                "",  true,   kNone, "",     225,  1350, 4425, 780,   5, kShown,  ""},
+    {"cmdOpcion(0)",  K::Button,        "FrameA", "SI",       "Hace copia y borrado.",           "",  true,   kNone, "",     90,   225,  1200, 420,   8, kShown,  ""},
+    {"cmdOpcion(1)",  K::Button,        "FrameA", "NO",       "No hace copia pero si borrado.",  "",  true,   kNone, "",     1665, 225,  1200, 420,   7, kShown,  ""},
+    {"cmdOpcion(2)",  K::Button,        "FrameA", "CANCELAR", "Cancela copia y borrado.",        "",  true,   kNone, "",     3105, 225,  1200, 420,   6, kShown,  ""},
+    {"cmdSalir",      K::Button,        "Back",   "Salir",    "",                                "",  true,   kNone, "",     3780, 2250, 825,  375,   4, kHidden, ""},
+    {"LabelFin",      K::Label,         "Back",   "",         "",                                "",  true,   kNone, "",     675,  3240, 3525, 690,  12, kHidden, "#C0FFC0"},
+    {"LabelTotal",    K::AutoSizeLabel, "Back",   "",         "",                                "",  true,   kNone, "",     270,  2835, 360,  195,  11, kShown,  ""},
+    {"Label1(1)",     K::Label,         "Back",   "",         "",                                "",  true,   kNone, "",     180,  270,  4425, 1005,  9, kShown,  "#C0FFFF"},
+    {"LabelTime(0)",  K::AutoSizeLabel, "Back",   "",         "",                                "",  true,   kNone, "",     270,  2250, 1275, 195,   3, kShown,  ""},
+    {"LabelTime(1)",  K::AutoSizeLabel, "Back",   "",         "",                                "",  true,   kNone, "",     270,  2520, 180,  195,   2, kShown,  ""},
+    {"Label1(0)",     K::Label,         "Back",   "",         "",                                "",  true,   kNone, "",     180,  270,  4425, 1005,  1, kShown,  "#FFE0C0"},
+    {"LabelCopy",     K::Label,         "",       "",         "",                                "",  true,   kNone, "",     270,  3285, 1455, 240,  10, kShown,  ""},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const ControlRow> BackupDialogControls() { return kControls; }
+
+} // namespace cleanup

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+// The texts of the backup dialog. Their runs of spaces are part of them: at the labels' width
+// they push the next sentence onto a new line.
+namespace backup_texts {
+
+inline std::string Spaces(std::size_t count) { return std::string(count, ' '); }
+
+inline std::string Question() {
+    return Spaces(104) + "Los archivos que se van a borrar son irrecuperables." + Spaces(9) +
+           "Quieres hacer una copia de seguridad antes del borrado ?" + Spaces(5) + "O bien cancelar la operación.";
+}
+
+inline std::string Copying() {
+    return Spaces(12) + "Se estan copiando las carpetas...." + Spaces(18) + "El tiempo de espera depende del tamaño" +
+           Spaces(27) + "y número de archivos" + Spaces(2);
+}
+
+inline std::string BackupMade(const std::string& backupFolder) {
+    return Spaces(103) + "Se ha creado una Carpeta de seguridad con los archivos" + Spaces(32) + "que se han borrado." +
+           Spaces(31) + "La nueva Carpeta se llama:" + Spaces(1) + backupFolder;
+}
+
+inline std::string Deleted() { return Spaces(81) + "Se han eliminado todos los archivos inutiles." + Spaces(4); }
+
+inline std::string Start(const std::string& timeOfDay) { return "Inicio : " + timeOfDay; }
+inline std::string End(const std::string& timeOfDay) { return "Final :  " + timeOfDay; }
+inline std::string Total(std::int32_t seconds) { return "Tiempo total: " + std::to_string(seconds) + " seg."; }
+
+// When the backup could not be made, nothing is deleted and the dialog says why.
+inline std::string BackupFailed(const std::string& backupFolder, const std::string& reason) {
+    return "No se ha podido crear la Carpeta de seguridad " + backupFolder + " (" + reason +
+           "). Los archivos ya copiados se quedan en ella.";
+}
+inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
+inline std::string MainWindowGone() {
+    return "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.";
+}
+
+} // namespace backup_texts

@@ -1,0 +1,201 @@
+#include "cleanup/CopyBack.h"
+
+#include "app/ControlTable.h"
+#include "app/ProgramLifetime.h"
+#include "app/SpacedTextLabel.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "cleanup/BackupDialogLayout.h"
+#include "cleanup/BackupTexts.h"
+#include "cleanup/BackupTiming.h"
+#include "platform/Clock.h"
+#include "platform/FolderCopy.h"
+#include "search/Failure.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTime>
+
+namespace {
+
+constexpr int kSi = 0;
+constexpr int kNo = 1;
+constexpr int kCancelar = 2;
+constexpr const char* kBackupSuffix = "_Back";
+
+QPointer<CopyBack>& OpenDialog() {
+    static QPointer<CopyBack> dialog;
+    return dialog;
+}
+
+QString ToText(const std::string& text) { return QString::fromStdString(text); }
+
+// The time of day in the system's own format, without a time zone.
+std::string TimeOfDay() {
+    const QLocale system = QLocale::system();
+    QString format = system.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    return system.toString(QTime::currentTime(), format.trimmed()).toStdString();
+}
+
+void SetAutoSizeText(QLabel* label, const std::string& text) {
+    label->setText(ToText(text));
+    label->adjustSize();
+}
+
+} // namespace
+
+CopyBack* CopyBack::Open(frmMain& main, platform::UserInterface& ui) {
+    QPointer<CopyBack>& dialog = OpenDialog();
+    if (dialog.isNull()) {
+        dialog = new CopyBack(main, ui);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        app::ProgramLifetime::Instance().Watch(*dialog);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr), main_(&main), ui_(ui) {
+    setObjectName("CopyBack");
+    setWindowTitle(cleanup::kBackupCaption);
+    // A fixed single border: title bar and close button, no resizing, no minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
+    app::UseDesignFont(*this);
+
+    const app::ControlMap controls = app::CreateControls(*this, cleanup::BackupDialogControls());
+    using app::ControlNamed;
+    Back = ControlNamed<QGroupBox>(controls, "Back");
+    FrameA = ControlNamed<QGroupBox>(controls, "FrameA");
+    for (int i = 0; i < 3; ++i) {
+        cmdOpcion[i] = ControlNamed<QPushButton>(controls, "cmdOpcion(" + std::to_string(i) + ")");
+        connect(cmdOpcion[i], &QPushButton::clicked, this, [this, i] { cmdOpcion_Click(i); });
+    }
+    cmdSalir = ControlNamed<QPushButton>(controls, "cmdSalir");
+    LabelFin = ControlNamed<app::SpacedTextLabel>(controls, "LabelFin");
+    LabelTotal = ControlNamed<QLabel>(controls, "LabelTotal");
+    Label1 = {ControlNamed<app::SpacedTextLabel>(controls, "Label1(0)"),
+              ControlNamed<app::SpacedTextLabel>(controls, "Label1(1)")};
+    LabelTime = {ControlNamed<QLabel>(controls, "LabelTime(0)"), ControlNamed<QLabel>(controls, "LabelTime(1)")};
+    connect(cmdSalir, &QPushButton::clicked, this, &CopyBack::cmdSalir_Click);
+
+    // Centred on the screen, as designed.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Form_Load();
+}
+
+platform::WindowHandle CopyBack::Handle() { return static_cast<platform::WindowHandle>(winId()); }
+
+void CopyBack::Form_Load() {
+    VentanaEncima(Handle(), true);
+    cmdSalir->hide();
+    Back->show();
+    Label1[0]->setText(ToText(backup_texts::Question()));
+    Label1[0]->show();
+    Label1[1]->hide();
+    ApplyOuterSize();
+    LabelTime[0]->hide();
+    LabelTime[1]->hide();
+    LabelTotal->hide();
+    LabelFin->hide();
+}
+
+// Brings the dialog to the front. The window system places it; the design centres it.
+std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
+    raise();
+    activateWindow();
+    return bEncima ? 1 : 0;
+}
+
+void CopyBack::ApplyOuterSize() {
+    // The outer size includes the window system's frame, known once the window is shown.
+    const QSize frame = frameGeometry().size() - size();
+    setFixedSize(QSize(app::Pixels(cleanup::kBackupOuterWidthTwips), app::Pixels(cleanup::kBackupOuterHeightTwips)) - frame);
+}
+
+void CopyBack::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ApplyOuterSize();
+}
+
+void CopyBack::cmdOpcion_Click(int Index) {
+    switch (Index) {
+    case kSi: BackUpAndDelete(); break;
+    case kNo: DeleteWithoutCopy(); break;
+    case kCancelar: close(); break;
+    default: break;
+    }
+}
+
+void CopyBack::cmdSalir_Click() { close(); }
+
+void CopyBack::BackUpAndDelete() {
+    if (main_.isNull() || !main_->Engine()) {
+        // Nothing to copy from, nothing to delete: the search went with the main window.
+        FrameA->hide();
+        Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
+        Label1[1]->show();
+        cmdSalir->show();
+        return;
+    }
+    SetAutoSizeText(LabelTime[0], backup_texts::Start(TimeOfDay()));
+    LabelTime[0]->show();
+    LabelFin->setText(ToText(backup_texts::Copying()));
+    LabelFin->show();
+    FrameA->hide();
+    const bool made = CopiarProject();
+    Label1[1]->setText(ToText(made ? backup_texts::BackupMade(sCarpetaBack)
+                                   : backup_texts::BackupFailed(sCarpetaBack, failure_)));
+    Label1[1]->show();
+    cmdSalir->show();
+    SetAutoSizeText(LabelTime[1], backup_texts::End(TimeOfDay()));
+    LabelTime[1]->show();
+    SetAutoSizeText(LabelTotal, backup_texts::Total(lTiempoTotal));
+    LabelTotal->show();
+    if (!made) {
+        // Without a complete backup nothing is deleted: the files stay where they are.
+        LabelFin->setText(ToText(backup_texts::NothingDeleted()));
+        return;
+    }
+    if (!main_.isNull()) main_->BorrarProject();
+    LabelFin->setText(ToText(backup_texts::Deleted()));
+}
+
+bool CopyBack::CopiarProject() {
+    bool made = false;
+    failure_.clear();
+    IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Hourglass); });
+    IgnoreFailure([&] { lInicio = WholeSeconds(platform::TickCount()); });
+    // The folder whose files the cleanup will delete: the one that the last search walked.
+    const std::string source = main_->SearchedFolder();
+    IgnoreFailure([&] { sCarpetaBack = source + kBackupSuffix; });
+    IgnoreFailure([&] {
+        const platform::CopyOutcome outcome = platform::CopyFolder(source, sCarpetaBack);
+        made = outcome.complete;
+        failure_ = outcome.failure;
+    });
+    IgnoreFailure([&] { lTiempoTotal = WholeSeconds(platform::TickCount()) - lInicio; });
+    IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Default); });
+    if (!made && failure_.empty()) failure_ = "error inesperado";
+    return made;
+}
+
+void CopyBack::DeleteWithoutCopy() {
+    for (QPushButton* button : cmdOpcion) button->setEnabled(false);
+    FrameA->hide();
+    if (main_.isNull() || !main_->Engine()) {
+        Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
+        Label1[1]->show();
+        return;
+    }
+    main_->BorrarProject();
+}
