@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
@@ -307,6 +308,18 @@ TEST_F(MainWindowCleanup, DeletesWhatNobodyHoldsAndListsTheRest) {
     EXPECT_EQ(Listed("lstResult").size(), 3u);
     EXPECT_FALSE(window.SinArchivos());
     EXPECT_EQ(ui.pumps, 3); // two folders and the end of the search; the cleanup pumps nothing
+}
+
+} // namespace
+
+namespace {
+
+TEST(Application, StandardDialogsSpeakSpanish) {
+    QMessageBox box;
+    const QString ok = box.addButton(QMessageBox::Ok)->text();
+    EXPECT_EQ(ok.toStdString().find("Aceptar") != std::string::npos, true) << ok.toStdString();
+    EXPECT_EQ(QApplication::applicationName().toStdString(), "Barrelo");
+    EXPECT_EQ(QApplication::applicationVersion().toStdString(), "1.00");
 }
 
 } // namespace
