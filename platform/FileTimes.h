@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace platform {
 
@@ -12,5 +13,23 @@ struct FileTimes {
     FileTime lastAccess;
     FileTime lastWrite;
 };
+
+} // namespace platform
+
+namespace platform {
+
+// A moment as the local calendar and clock show it.
+struct LocalTime {
+    int year = 0;
+    int month = 0; // 1 to 12
+    int day = 0;   // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The moment in the local time zone, daylight saving time included; none when it cannot be
+// converted.
+std::optional<LocalTime> ToLocalTime(FileTime time);
 
 } // namespace platform

@@ -56,3 +56,10 @@ private:
 };
 
 } // namespace platform
+
+namespace platform {
+
+// The details of the file or folder at `path` (a link followed); none when there is nothing there.
+std::optional<EntryDetails> DetailsOf(const std::string& path);
+
+} // namespace platform

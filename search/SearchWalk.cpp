@@ -50,6 +50,7 @@ void cFindFiles::SearchFolder(std::string path, std::optional<std::uint64_t> dri
             if (!FitsPatterns(file.name) || !MatchFileName(file.name)) continue;
             const auto details = listing.Details(file);
             if (!details) continue; // gone since the folder was listed
+            if (filters_.AnySet() && !filters_.Admits(*details)) continue;
             AddFoundFile(path + file.name, details->size);
         }
         } // the listing is closed before descending, so deep trees need no more open folders

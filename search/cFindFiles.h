@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/UserInterface.h"
+#include "search/ByteAmount.h"
+#include "search/DateTime.h"
+#include "search/SearchFilters.h"
 #include "search/StringList.h"
 #include "search/cFindFilesEvents.h"
 
@@ -31,6 +34,11 @@ public:
     // Where the events go; nullptr disconnects them.
     void Connect(cFindFilesEvents* events);
 
+    // A time of the file or folder at `sPath` (the first entry found, for a wildcard pattern):
+    // options 0 to 2 the creation, modification or access date; 3 to 5 that time of day to the
+    // minute; 6 to 8 date and time to the second; 0 for any other option or when nothing is found.
+    DateTime GetFileDateTime(const std::string& sPath, std::int32_t lOptionDate) const;
+
     // Searches `sDirPath` (every drive when empty) for the files that fit `sPattern`, a list of
     // patterns separated by ";". With `lFindOption` 1 a file's base name must contain
     // `sFileName`, otherwise equal it. Returns after the search's final EndSearch.
@@ -54,6 +62,29 @@ public:
     bool SearchSubDirs() const { return mSearchSubDirs; }
     void SetSearchSubDirs(bool bvalue) { mSearchSubDirs = bvalue; }
 
+    // The filters: a bound of 0 is off. A size bound that contradicts the other one is refused
+    // with a warning and becomes 0.
+    ByteAmount MaxFileSize() const { return filters_.mMaxFileSize; }
+    void SetMaxFileSize(ByteAmount CurValue);
+    ByteAmount MinFileSize() const { return filters_.mMinFileSize; }
+    void SetMinFileSize(ByteAmount CurValue);
+    DateTime DateCreationTo() const { return filters_.mDateCreationTo; }
+    void SetDateCreationTo(DateTime dValue) { filters_.mDateCreationTo = dValue; }
+    DateTime DateCreationFrom() const { return filters_.mDateCreationFrom; }
+    void SetDateCreationFrom(DateTime dValue) { filters_.mDateCreationFrom = dValue; }
+    DateTime DateLastModifiedFrom() const { return filters_.mDateLastModifiedFrom; }
+    void SetDateLastModifiedFrom(DateTime dValue) { filters_.mDateLastModifiedFrom = dValue; }
+    DateTime DateLastModifiedTo() const { return filters_.mDateLastModifiedTo; }
+    void SetDateLastModifiedTo(DateTime dValue) { filters_.mDateLastModifiedTo = dValue; }
+    DateTime DateLastAccessTo() const { return filters_.mDateLastAccessTo; }
+    void SetDateLastAccessTo(DateTime dValue) { filters_.mDateLastAccessTo = dValue; }
+    DateTime DateLastAccessFrom() const { return filters_.mDateLastAccessFrom; }
+    void SetDateLastAccessFrom(DateTime dValue) { filters_.mDateLastAccessFrom = dValue; }
+    // Stored as the value plus 32, the archive bit that every ordinary file carries; a value
+    // whose sum leaves the 32-bit range fails with an overflow and changes nothing.
+    std::int32_t Attributes() const { return filters_.mAttributes; }
+    void SetAttributes(std::int32_t lValue);
+
 private:
     explicit cFindFiles(platform::UserInterface& ui);
 
@@ -64,6 +95,7 @@ private:
     bool MatchFileName(const std::string& name) const;
     void AddFoundFile(const std::string& path, std::uint64_t size);
     std::shared_ptr<StringList> GetDrives() const;
+    DateTime FileTimeToDate(platform::FileTime time) const { return DateTime::FromFileTime(time); }
 
     void RaiseInitSearch();
     void RaiseGetFile(const std::string& path);
@@ -84,4 +116,5 @@ private:
     std::vector<std::string> mLowerPatterns; // mPatterns in small letters, set with it
     std::string mFileName;
     std::string mLowerFileName; // mFileName in small letters, set with it
+    SearchFilters filters_;     // mMaxFileSize, mMinFileSize, mAttributes and the six date bounds
 };

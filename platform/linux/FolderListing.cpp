@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -89,14 +91,15 @@ bool FolderListing::Next(ListedEntry& entry) {
     return false;
 }
 
-std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) const {
-    if (state_->dir == nullptr) return std::nullopt;
+namespace {
+
+std::optional<EntryDetails> DetailsAt(int folderFd, const char* name, bool isLink) {
     struct statx target {};
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    if (::statx(state_->fd, entry.name.c_str(), AT_STATX_SYNC_AS_STAT, mask, &target) != 0)
-        return std::nullopt;
+    if (::statx(folderFd, name, AT_STATX_SYNC_AS_STAT, mask, &target) != 0) return std::nullopt;
     EntryDetails details;
-    details.attributes = AttributesOf(entry.name, target.stx_mode, entry.isLink);
+    const char* base = std::strrchr(name, '/');
+    details.attributes = AttributesOf(base != nullptr ? base + 1 : name, target.stx_mode, isLink);
     details.size = target.stx_size;
     details.times.lastWrite = ToFileTime(target.stx_mtime);
     details.times.lastAccess = ToFileTime(target.stx_atime);
@@ -105,6 +108,19 @@ std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) con
                                                                   : details.times.lastWrite;
     details.volume = (std::uint64_t{target.stx_dev_major} << 32) | target.stx_dev_minor;
     return details;
+}
+
+} // namespace
+
+std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) const {
+    if (state_->dir == nullptr) return std::nullopt;
+    return DetailsAt(state_->fd, entry.name.c_str(), entry.isLink);
+}
+
+std::optional<EntryDetails> DetailsOf(const std::string& path) {
+    struct stat own {};
+    if (path.empty() || ::lstat(path.c_str(), &own) != 0) return std::nullopt;
+    return DetailsAt(AT_FDCWD, path.c_str(), S_ISLNK(own.st_mode));
 }
 
 } // namespace platform

@@ -1,0 +1,212 @@
+// The search filters, the date-time type and the dates of a file.
+
+#include "search/DateTime.h"
+#include "search/Failure.h"
+#include "search/SearchFilters.h"
+#include "support/SearchRecorder.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using testing_support::SearchBench;
+using testing_support::TempFolder;
+
+// Runs a test in the time zone of Madrid, whatever the machine's, and restores it afterwards.
+class InMadrid : public ::testing::Test {
+protected:
+    InMadrid() {
+        if (const char* zone = std::getenv("TZ")) previous_ = zone;
+        ::setenv("TZ", "Europe/Madrid", 1);
+        ::tzset();
+    }
+    ~InMadrid() override {
+        if (previous_) ::setenv("TZ", previous_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+    // Sets a file's modification (and access) time to a moment given in UTC.
+    static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
+        tm fields{};
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = day;
+        fields.tm_hour = hour;
+        fields.tm_min = minute;
+        fields.tm_sec = second;
+        const timespec times[2] = {{::timegm(&fields), 0}, {::timegm(&fields), 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+
+    static platform::FileTime Utc(int year, int month, int day, int hour, int minute) {
+        using namespace std::chrono;
+        return sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute);
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(DateTime, CountsDaysFromTheEndOf1899) {
+    const struct {
+        DateTime value;
+        double days;
+    } cases[] = {
+        {DateTime::FromParts(1899, 12, 30), 0},
+        {DateTime::FromParts(1900, 1, 1), 2},
+        {DateTime::FromParts(2010, 4, 4, 15, 0), 40272.625},
+        {DateTime::FromParts(1899, 12, 29, 6, 0), -1.25}, // a day back, a quarter forward
+        {DateTime::FromParts(1800, 1, 1, 18, 0), -36522.75},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.value.Days(), c.days);
+    EXPECT_DOUBLE_EQ(DateTime(-1.25).DateOnly().Days(), -1);
+    EXPECT_DOUBLE_EQ(DateTime(-1.25).TimeToTheMinute().Days(), 0.25);
+    EXPECT_DOUBLE_EQ(DateTime::FromParts(2010, 4, 4, 18, 5, 59).TimeToTheMinute().Days(), (18 * 60 + 5) / 1440.0);
+}
+
+TEST(SearchOptions, SizeBoundsRefuseEachOther) {
+    SearchBench bench;
+    auto& engine = *bench.engine;
+    engine.SetMinFileSize(ByteAmount::FromBytes(1000));
+    engine.SetMaxFileSize(ByteAmount::FromBytes(500));
+    ASSERT_EQ(bench.ui.messages.size(), 1u);
+    EXPECT_EQ(bench.ui.messages[0].text, "El valor máximo no puede ser menor al valor mínimo. cambie el valor de MinFileSize.");
+    EXPECT_EQ(bench.ui.messages[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(bench.ui.messages[0].title, std::nullopt);
+    EXPECT_EQ(engine.MaxFileSize(), ByteAmount());
+    EXPECT_EQ(engine.MinFileSize(), ByteAmount::FromBytes(1000));
+
+    engine.SetMinFileSize(ByteAmount());
+    engine.SetMaxFileSize(ByteAmount::FromBytes(500));
+    engine.SetMinFileSize(ByteAmount::FromBytes(1000));
+    ASSERT_EQ(bench.ui.messages.size(), 2u);
+    EXPECT_EQ(bench.ui.messages[1].text, "El valor mínimo no puede ser mayor al valor máximo. Cambie el valor de MaxFileSize.");
+    EXPECT_EQ(engine.MinFileSize(), ByteAmount());
+    EXPECT_EQ(engine.MaxFileSize(), ByteAmount::FromBytes(500));
+
+    engine.SetMaxFileSize(ByteAmount()); // 0 is always accepted
+    EXPECT_EQ(bench.ui.messages.size(), 2u);
+}
+
+TEST(SearchOptions, SizeBoundsAreInclusive) {
+    TempFolder project;
+    for (int size : {699, 700, 701}) project.File("take" + std::to_string(size) + ".wav", std::string(size, 'x'));
+    SearchBench bench;
+    bench.engine->SetMaxFileSize(ByteAmount::FromBytes(700));
+    bench.engine->SetMinFileSize(ByteAmount::FromBytes(700));
+    bench.engine->Find(project.Path(), "*.wav", "", 1);
+    EXPECT_EQ(bench.Found(), std::vector<std::string>{project / "take700.wav"});
+    EXPECT_TRUE(bench.ui.messages.empty());
+}
+
+TEST(SearchOptions, AttributesMustMatchExactly) {
+    TempFolder project;
+    const std::string readOnly = project.File("fixed.wav");
+    ::chmod(readOnly.c_str(), 0444);
+    project.File("plain.wav");
+    project.File(".hidden.wav");
+
+    const struct {
+        std::int32_t written, stored;
+        std::vector<std::string> found;
+    } cases[] = {
+        {1, 33, {"fixed.wav"}},
+        {0, 32, {"plain.wav"}},
+        {2, 34, {".hidden.wav"}},
+        {-32, 0, {".hidden.wav", "fixed.wav", "plain.wav"}},
+    };
+    for (const auto& c : cases) {
+        SearchBench bench;
+        bench.engine->SetAttributes(c.written);
+        EXPECT_EQ(bench.engine->Attributes(), c.stored);
+        bench.engine->Find(project.Path(), "*.wav", "", 1);
+        auto found = bench.Found();
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected;
+        for (const std::string& name : c.found) expected.push_back(project / name);
+        EXPECT_EQ(found, expected) << c.written;
+    }
+
+    SearchBench bench;
+    bench.engine->SetAttributes(2'147'483'615);
+    EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
+    EXPECT_THROW(bench.engine->SetAttributes(2'147'483'616), RuntimeFailure);
+    EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
+}
+
+TEST_F(InMadrid, DateBoundsCompareCalendarDays) {
+    platform::EntryDetails sameDay;
+    sameDay.times.creation = Utc(2010, 4, 4, 16, 0); // 18:00 in Madrid
+    platform::EntryDetails nextDay;
+    nextDay.times.creation = Utc(2010, 4, 5, 8, 0);
+    const DateTime bound = DateTime::FromParts(2010, 4, 4, 15, 0);
+
+    SearchFilters to;
+    to.mDateCreationTo = bound;
+    EXPECT_TRUE(to.Admits(sameDay));
+    EXPECT_FALSE(to.Admits(nextDay));
+
+    SearchFilters from;
+    from.mDateCreationFrom = bound;
+    EXPECT_FALSE(from.Admits(sameDay));
+    EXPECT_TRUE(from.Admits(nextDay));
+
+    SearchFilters crossed; // a From after its To lets nothing through
+    crossed.mDateCreationFrom = DateTime::FromParts(2010, 4, 6);
+    crossed.mDateCreationTo = DateTime::FromParts(2010, 4, 1);
+    EXPECT_FALSE(crossed.Admits(sameDay));
+    EXPECT_FALSE(crossed.Admits(nextDay));
+}
+
+TEST_F(InMadrid, SearchFiltersByLocalModificationDateAcrossDaylightSaving) {
+    TempFolder project;
+    // On 28 March 2010 the clocks in Madrid went from 02:00 to 03:00.
+    Touch(project.File("before.wav"), 2010, 3, 27, 22, 30); // 23:30 on the 27th
+    Touch(project.File("early.wav"), 2010, 3, 27, 23, 30);  // 00:30 on the 28th, winter time
+    Touch(project.File("late.wav"), 2010, 3, 28, 21, 30);   // 23:30 on the 28th, summer time
+    Touch(project.File("after.wav"), 2010, 3, 28, 22, 30);  // 00:30 on the 29th
+
+    SearchBench bench;
+    bench.engine->SetDateLastModifiedFrom(DateTime::FromParts(2010, 3, 28));
+    bench.engine->SetDateLastModifiedTo(DateTime::FromParts(2010, 3, 28, 12, 0));
+    bench.engine->Find(project.Path(), "*.wav", "", 1);
+    auto found = bench.Found();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{project / "early.wav", project / "late.wav"}));
+
+    // The options stay for the next search; a handler's change applies from the next entry.
+    bench.engine->Find(project.Path(), "*.wav", "", 1);
+    EXPECT_EQ(bench.Found().size(), 2u);
+}
+
+TEST_F(InMadrid, FileDateTimeOptions) {
+    TempFolder project;
+    const std::string take = project.File("take.wav");
+    Touch(take, 2010, 4, 4, 16, 5, 59); // 18:05:59 in Madrid
+    SearchBench bench;
+    const auto& engine = *bench.engine;
+
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 1).Days(), DateTime::FromParts(2010, 4, 4).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 4).Days(), DateTime::FromParts(1899, 12, 30, 18, 5).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 9).Days(), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, -1).Days(), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "missing.wav", 7).Days(), 0);
+    // A wildcard takes the first entry that fits.
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
+    // The creation date is the birth time that the file system keeps: today, not the touched date.
+    EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
+}
+
+} // namespace
