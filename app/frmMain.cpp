@@ -85,7 +85,7 @@ void frmMain::Form_Initialize() {
 }
 
 void frmMain::Form_Load() {
-    cFind = cFindFiles::Create(ui_);
+    cFind = cFindFiles::Create(ui_, &desktop_);
     cFind->Connect(this);
     cFind->SetSearchSubDirs(chkSearchSubDir->Value() != app::CheckValue::Unchecked);
     bSinArchivos = true;

@@ -2,6 +2,7 @@
 
 #include "app/CheckBox.h"
 #include "platform/UserInterface.h"
+#include "platform/qt/QtDesktop.h"
 #include "search/cFindFiles.h"
 
 #include <QPixmap>
@@ -78,6 +79,7 @@ private:
 
     platform::UserInterface& ui_;
     BackupDialogOpener openBackupDialog_;
+    platform::QtDesktop desktop_;
     QPixmap background_;
 
     std::shared_ptr<cFindFiles> cFind;

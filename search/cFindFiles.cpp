@@ -16,11 +16,11 @@ constexpr const char* kForbiddenNameTitle = "Error en nombre de archivo";
 
 } // namespace
 
-std::shared_ptr<cFindFiles> cFindFiles::Create(platform::UserInterface& ui) {
-    return std::shared_ptr<cFindFiles>(new cFindFiles(ui));
+std::shared_ptr<cFindFiles> cFindFiles::Create(platform::UserInterface& ui, platform::Desktop* desktop) {
+    return std::shared_ptr<cFindFiles>(new cFindFiles(ui, desktop));
 }
 
-cFindFiles::cFindFiles(platform::UserInterface& ui) : ui_(ui) {
+cFindFiles::cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop) : ui_(ui), desktop_(desktop) {
     mSearchSubDirs = true;
     mColFiles = std::make_shared<StringList>();
     mColDrives = std::make_shared<StringList>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Desktop.h"
 #include "platform/UserInterface.h"
 #include "search/ByteAmount.h"
 #include "search/DateTime.h"
@@ -26,7 +27,9 @@ class FolderListing;
 // from inside an event handler or a pumped message.
 class cFindFiles : public std::enable_shared_from_this<cFindFiles> {
 public:
-    static std::shared_ptr<cFindFiles> Create(platform::UserInterface& ui);
+    // `desktop` answers the questions about file types, programs, icons and number formats; the
+    // methods that need it give empty answers without one.
+    static std::shared_ptr<cFindFiles> Create(platform::UserInterface& ui, platform::Desktop* desktop = nullptr);
     ~cFindFiles();
     cFindFiles(const cFindFiles&) = delete;
     cFindFiles& operator=(const cFindFiles&) = delete;
@@ -45,6 +48,33 @@ public:
     void Find(const std::string& sDirPath, const std::string& sPattern, const std::string& sFileName,
               std::int32_t lFindOption);
     void StopSearch();
+
+    // Drives. A drive text is a path and names the volume that holds it.
+    std::string GetDriveType(const std::string& sDrive) const;
+    bool DriveIsReady(const std::string& sDrive) const;
+    // Always 0; the volume's total free bytes and its size arrive in the outputs given.
+    ByteAmount GetDiskFreeSpace(const std::string& sDrive, ByteAmount* FreeSpace = nullptr,
+                                ByteAmount* TotalSpace = nullptr) const;
+    // Leaves the texts as 255 NUL characters each, and the serial number unwritten, when the
+    // volume cannot be queried.
+    void GetDriveInfo(const std::string& sDrive, std::int32_t* lSerialNumber = nullptr, std::string* sLabel = nullptr,
+                      std::string* sFileSystem = nullptr) const;
+    // A byte count with its unit: bytes, KB, MB or GB, in the user's decimal notation.
+    std::string GetFormatSize(double n_bytes) const;
+    // The file's icon when `lIconSize` asks for one (0x100), small with 0x1; none without a desktop.
+    std::shared_ptr<platform::Picture> LoadIcon(std::int32_t lIconSize, const std::string& sFileName) const;
+    // Draws the file's icon; a width or height of 0 draws it in its own size.
+    bool DrawIcon(const std::string& SpathFile, platform::PaintDeviceHandle lHdc, std::int32_t x = 0, std::int32_t y = 0,
+                  std::int32_t lWidth = 0, std::int32_t lHeight = 0) const;
+
+    // Paths and files.
+    std::string GetDriveFromPath(const std::string& sPath) const;
+    // The path shortened with "..." to at most lMaxChar - 1 characters, its last component kept
+    // where it fits; lMaxChar above 257 is refused.
+    std::string CompactPath(const std::string& sPath, std::int32_t lMaxChar = 0) const;
+    bool FileExist(const std::string& strFile) const;
+    std::string GetExecutable(const std::string& sPath) const;
+    std::string GetFileType(const std::string& sPath) const;
 
     bool IsDirectory(const std::string& sPath) const;
     std::string BrowseForFolder(platform::WindowHandle lHwndOwner, const std::string& sTitle) const;
@@ -86,7 +116,7 @@ public:
     void SetAttributes(std::int32_t lValue);
 
 private:
-    explicit cFindFiles(platform::UserInterface& ui);
+    cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop);
 
     // `driveVolume` is set while every drive is searched: the walk then stays on the drive's
     // own file system and enters no other root from it.
@@ -102,6 +132,7 @@ private:
     void RaiseEndSearch();
 
     platform::UserInterface& ui_;
+    platform::Desktop* desktop_;
     cFindFilesEvents* events_ = nullptr;
 
     std::int32_t mFilesCount = 0;
