@@ -70,6 +70,11 @@ TreeShape BuildProjectTree(const std::string& root, const std::vector<std::strin
     return shape;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 ScratchFolder::ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/barrelo-bench-XXXXXX";

@@ -2,6 +2,7 @@
 
 #include "platform/UserInterface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct TreeShape {
 // Builds a project tree of 2,500 folders (50 sessions of 49 take folders each) under `root`, each
 // folder holding one file per name pattern, "%d" replaced by a running number.
 TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns);
+
+// The middle value of a few timings.
+double Median(std::vector<double> values);
 
 // A fresh folder for a benchmark's tree, removed at the end.
 class ScratchFolder {

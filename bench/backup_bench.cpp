@@ -54,11 +54,6 @@ void BuildProject(const std::string& root) {
     }
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -85,6 +80,6 @@ int main() {
                 kSparseFiles, static_cast<unsigned long long>(kSparseSize >> 20),
                 static_cast<unsigned long long>(kSparseData >> 20), kRealFiles, kRealSize >> 20, kSmallFiles);
     std::printf("median of %d rounds: backup copy %.1f ms, cp -a %.1f ms, ratio %.2f (target at most 1.1)%s\n", kRounds,
-                Median(ours) * 1e3, Median(cp) * 1e3, Median(ours) / Median(cp), complete ? "" : "; COPY INCOMPLETE");
+                bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp), complete ? "" : "; COPY INCOMPLETE");
     return complete ? 0 : 1;
 }

@@ -90,11 +90,6 @@ Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, 
     return round;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -117,7 +112,7 @@ int main() {
                 shape.files, shape.folders, kHeldFiles, remaining, right ? "exactly the held ones" : "WRONG");
     std::printf("median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
                 "(rounds %.2f, %.2f, %.2f; target at most 2.0)\n",
-                kRounds, Median(cleanups) * 1e3, Median(finds) * 1e3, Median(ratios), ratios[0], ratios[1], ratios[2]);
+                kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1], ratios[2]);
     std::printf("in-use test per file: lease %.1f us, process-table fallback %.1f us\n", leaseMicros, scanMicros);
     return right ? 0 : 1;
 }

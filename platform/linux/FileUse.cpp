@@ -1,5 +1,7 @@
 #include "platform/FileUse.h"
 
+#include "platform/linux/Descriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,22 +19,6 @@
 
 namespace platform {
 namespace {
-
-// A file descriptor closed at the end of its scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // While a lease is held, another process that opens the file makes the kernel signal the holder
 // with SIGIO, whose default action ends the program. The lease lasts microseconds and is never

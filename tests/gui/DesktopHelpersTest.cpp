@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <QImage>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ namespace {
 using testing_support::TempFolder;
 
 // Points the desktop's databases of applications at a folder of the test's own, so that what is
-// installed on the machine does not decide the answers; restores them afterwards.
+// installed on the machine does not decide the answers; restores them afterwards. The machine's
+// MIME database stays in reach, through a folder that holds nothing else.
 class OwnApplications {
 public:
     explicit OwnApplications(const TempFolder& folder) {
@@ -25,8 +27,10 @@ public:
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
+        const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime", QStandardPaths::LocateDirectory);
+        if (!mime.isEmpty()) folder.Link("mime-only/mime", mime.toStdString());
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (folder / "system-data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (folder / "system-data:" + folder / "mime-only").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ::setenv("XDG_CONFIG_DIRS", (folder / "system-config").c_str(), 1);
     }
