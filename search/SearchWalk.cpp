@@ -21,44 +21,46 @@ void cFindFiles::SearchFolder(std::string path, std::optional<std::uint64_t> dri
     ui_.PumpMessages();
     try {
         if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
-
-        // The folder is read once: the listing tells folders from files, so the subfolder pass
-        // and the file pass share it.
-        std::vector<std::string> subfolders;
-        {
-        platform::FolderListing listing(path);
-        std::vector<platform::ListedEntry> files;
-        const bool searchSubDirs = mSearchSubDirs;
-        for (platform::ListedEntry entry; listing.Next(entry);) {
-            if (entry.name == "." || entry.name == "..") continue;
-            if (entry.kind == platform::EntryKind::File) {
-                files.push_back(std::move(entry));
-            } else if (entry.kind == platform::EntryKind::Folder && searchSubDirs) {
-                if (driveVolume) {
-                    const auto details = listing.Details(entry);
-                    if (!details || details->volume != *driveVolume) continue;
-                }
-                subfolders.push_back(entry.name);
-                AddOne(mDirCount);
-            }
-            // A link to a folder is neither searched nor reported: it could lead the walk out of
-            // the chosen folder or round a loop.
-        }
-
-        for (const platform::ListedEntry& file : files) {
-            // The options are read afresh for every entry: a handler may have changed them.
-            if (!FitsPatterns(file.name) || !MatchFileName(file.name)) continue;
-            const auto details = listing.Details(file);
-            if (!details) continue; // gone since the folder was listed
-            if (filters_.AnySet() && !filters_.Admits(*details)) continue;
-            AddFoundFile(path + file.name, details->size);
-        }
-        } // the listing is closed before descending, so deep trees need no more open folders
-
+        // The folder's listing is closed before descending, so deep trees keep no more folders open.
+        const std::vector<std::string> subfolders = ReportFolderFiles(path, driveVolume);
         for (const std::string& name : subfolders) SearchFolder(path + name + platform::kPathSeparator, driveVolume);
     } catch (...) {
         // A failure inside one folder ends the walk of that folder quietly; its parent goes on.
     }
+}
+
+std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, std::optional<std::uint64_t> driveVolume) {
+    // The folder is read once: the listing tells folders from files, so the subfolder pass and
+    // the file pass share it.
+    platform::FolderListing listing(path);
+    std::vector<std::string> subfolders;
+    std::vector<platform::ListedEntry> files;
+    const bool searchSubDirs = mSearchSubDirs;
+    for (platform::ListedEntry entry; listing.Next(entry);) {
+        if (entry.name == "." || entry.name == "..") continue;
+        if (entry.kind == platform::EntryKind::File) {
+            files.push_back(std::move(entry));
+        } else if (entry.kind == platform::EntryKind::Folder && searchSubDirs) {
+            if (driveVolume) {
+                const auto details = listing.Details(entry);
+                if (!details || details->volume != *driveVolume) continue;
+            }
+            subfolders.push_back(entry.name);
+            AddOne(mDirCount);
+        }
+        // A link to a folder is neither searched nor reported: it could lead the walk out of the
+        // chosen folder or round a loop.
+    }
+
+    for (const platform::ListedEntry& file : files) {
+        // The options are read afresh for every entry: a handler may have changed them.
+        if (!FitsPatterns(file.name) || !MatchFileName(file.name)) continue;
+        const auto details = listing.Details(file);
+        if (!details) continue; // gone since the folder was listed
+        if (filters_.AnySet() && !filters_.Admits(*details)) continue;
+        AddFoundFile(path + file.name, details->size);
+    }
+    return subfolders;
 }
 
 bool cFindFiles::FitsPatterns(const std::string& name) const {

@@ -121,6 +121,8 @@ private:
     // `driveVolume` is set while every drive is searched: the walk then stays on the drive's
     // own file system and enters no other root from it.
     void SearchFolder(std::string path, std::optional<std::uint64_t> driveVolume);
+    // Reports the files of one folder and returns the names of the subfolders to walk.
+    std::vector<std::string> ReportFolderFiles(const std::string& path, std::optional<std::uint64_t> driveVolume);
     bool FitsPatterns(const std::string& name) const;
     bool MatchFileName(const std::string& name) const;
     void AddFoundFile(const std::string& path, std::uint64_t size);
