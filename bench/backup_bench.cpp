@@ -64,14 +64,26 @@ int main() {
 
     std::vector<double> ours, cp;
     bool complete = true;
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {
         const std::string backup = scratch.Path() + "/Proyecto_Back";
         const std::string copy = scratch.Path() + "/copia";
-        ours.push_back(bench::FastestOf(1, [&] { complete = complete && platform::CopyFolder(project, backup).complete; }));
-        ::sync();
-        cp.push_back(bench::FastestOf(1, [&] { bench::RunProgram({"cp", "-a", project, copy}, nullptr); }));
-        ::sync();
+        auto timeOurs = [&] {
+            ours.push_back(bench::FastestOf(1, [&] { complete = complete && platform::CopyFolder(project, backup).complete; }));
+            ::sync();
+        };
+        auto timeCp = [&] {
+            cp.push_back(bench::FastestOf(1, [&] { bench::RunProgram({"cp", "-a", project, copy}, nullptr); }));
+            ::sync();
+        };
+        // Each goes first in turn, so that neither always meets the other's write-back.
+        if (round % 2 == 0) {
+            timeOurs();
+            timeCp();
+        } else {
+            timeCp();
+            timeOurs();
+        }
         std::filesystem::remove_all(backup);
         std::filesystem::remove_all(copy);
         ::sync();
@@ -79,7 +91,7 @@ int main() {
     std::printf("project: %d sparse files of %llu MiB (%llu MiB of data each), %d files of %zu MiB, %d small files\n",
                 kSparseFiles, static_cast<unsigned long long>(kSparseSize >> 20),
                 static_cast<unsigned long long>(kSparseData >> 20), kRealFiles, kRealSize >> 20, kSmallFiles);
-    std::printf("median of %d rounds: backup copy %.1f ms, cp -a %.1f ms, ratio %.2f (target at most 1.1)%s\n", kRounds,
+    std::printf("median of %d rounds, taking turns at going first: backup copy %.1f ms, cp -a %.1f ms, ratio %.2f (target at most 1.1)%s\n", kRounds,
                 bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp), complete ? "" : "; COPY INCOMPLETE");
     return complete ? 0 : 1;
 }

@@ -40,6 +40,8 @@ class Copier {
 public:
     CopyOutcome outcome;
 
+    static constexpr off_t kSmallFile = 64 * 1024;
+
     void Fail(const std::string& path, int error) {
         if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
     }
@@ -105,10 +107,17 @@ private:
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else
     // an in-kernel copy of the data regions only, so that holes stay holes.
-    static int CopyData(int source, int destination, off_t size) {
+    int CopyData(int source, int destination, off_t size) {
         if (size == 0) return 0;
-        if (::ioctl(destination, FICLONE, source) == 0) return 0;
+        if (clonesWork_) {
+            if (::ioctl(destination, FICLONE, source) == 0) return 0;
+            // A file system that cannot clone says so for every file: stop asking.
+            if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL) clonesWork_ = false;
+        }
+        // A small file has no holes worth looking for.
+        if (size <= kSmallFile) return CopyRange(source, destination, 0, size);
         off_t data = 0;
+        off_t copiedTo = 0;
         while (data < size) {
             data = ::lseek(source, data, SEEK_DATA);
             if (data < 0) {
@@ -118,9 +127,11 @@ private:
             off_t hole = ::lseek(source, data, SEEK_HOLE);
             if (hole < 0) hole = size;
             if (const int error = CopyRange(source, destination, data, hole - data); error != 0) return error;
-            data = hole;
+            data = copiedTo = hole;
         }
-        return ::ftruncate(destination, size) == 0 ? 0 : errno;
+        // A hole at the end is made by the file's length alone.
+        if (copiedTo < size && ::ftruncate(destination, size) != 0) return errno;
+        return 0;
     }
 
     static int CopyRange(int source, int destination, off_t offset, off_t length) {
@@ -170,6 +181,8 @@ private:
         if (::unlinkat(destinationDir, name.c_str(), 0) != 0 || ::symlinkat(target.data(), destinationDir, name.c_str()) != 0)
             Fail(sourcePath, errno);
     }
+
+    bool clonesWork_ = true;
 
     static void KeepTimes(int fd, const struct stat& info) {
         const timespec times[2] = {info.st_atim, info.st_mtim};
