@@ -1,6 +1,7 @@
 #include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -24,8 +25,9 @@ void QtUserInterface::ShowMessage(const std::string& text, MessageIcon icon,
 }
 
 std::string QtUserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
+    // The chooser starts in the user's own folder, where projects usually live.
     const QString folder = QFileDialog::getExistingDirectory(WidgetOf(owner), QString::fromStdString(title),
-                                                             QString(), QFileDialog::ShowDirsOnly);
+                                                             QDir::homePath(), QFileDialog::ShowDirsOnly);
     return QFile::encodeName(folder).toStdString();
 }
 
