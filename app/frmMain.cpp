@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/ControlTable.h"
+#include "app/DisplayText.h"
 #include "app/MainWindowLayout.h"
 #include "app/Twips.h"
 #include "platform/Drives.h"
@@ -25,8 +26,8 @@ constexpr const char* kRunningCount = " Archivos de Proyecto encontrados";
 constexpr const char* kFinalCount = " archivos encontrados";
 constexpr std::int32_t kNameContains = 1;
 
-std::string ToPath(const QString& text) { return text.toStdString(); }
-QString ToText(std::string_view path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+using app::ToPath;
+using app::ToText;
 
 } // namespace
 
@@ -67,8 +68,6 @@ void frmMain::Form_Initialize() {
     for (std::size_t i = 0; i < chkTipos.size(); ++i)
         chkTipos[i] = ControlNamed<app::CheckBox>(controls, "chkTipos(" + std::to_string(i) + ")");
     Frame1 = {ControlNamed<QGroupBox>(controls, "Frame1(0)"), ControlNamed<QGroupBox>(controls, "Frame1(1)")};
-    Frame = ControlNamed<QGroupBox>(controls, "Frame");
-    Frame2 = ControlNamed<QGroupBox>(controls, "Frame2");
     cmdBrowserFolder = ControlNamed<QPushButton>(controls, "cmdBrowserFolder");
     cmdStop = ControlNamed<QPushButton>(controls, "cmdStop");
     cmdNuevaBusqueda = ControlNamed<QPushButton>(controls, "cmdNuevaBusqueda");

@@ -99,8 +99,6 @@ private:
     app::CheckBox* CheckRutaResto = nullptr;
     std::array<app::CheckBox*, 4> chkTipos{};
     std::array<QGroupBox*, 2> Frame1{};
-    QGroupBox* Frame = nullptr;
-    QGroupBox* Frame2 = nullptr;
     QPushButton* cmdBrowserFolder = nullptr;
     QPushButton* cmdStop = nullptr;
     QPushButton* cmdNuevaBusqueda = nullptr;

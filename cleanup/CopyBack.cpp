@@ -1,6 +1,7 @@
 #include "cleanup/CopyBack.h"
 
 #include "app/ControlTable.h"
+#include "app/DisplayText.h"
 #include "app/ProgramLifetime.h"
 #include "app/SpacedTextLabel.h"
 #include "app/Twips.h"
@@ -32,7 +33,7 @@ QPointer<CopyBack>& OpenDialog() {
     return dialog;
 }
 
-QString ToText(const std::string& text) { return QString::fromStdString(text); }
+using app::ToText;
 
 // The time of day in the system's own format, without a time zone.
 std::string TimeOfDay() {
@@ -138,12 +139,18 @@ void CopyBack::cmdOpcion_Click(int Index) {
 
 void CopyBack::cmdSalir_Click() { close(); }
 
+bool CopyBack::MainWindowGone() const { return main_.isNull() || !main_->Engine(); }
+
+void CopyBack::ShowMainWindowGone() {
+    // Nothing to copy from, nothing to delete: the search went with the main window.
+    Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
+    Label1[1]->show();
+}
+
 void CopyBack::BackUpAndDelete() {
-    if (main_.isNull() || !main_->Engine()) {
-        // Nothing to copy from, nothing to delete: the search went with the main window.
+    if (MainWindowGone()) {
         FrameA->hide();
-        Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
-        Label1[1]->show();
+        ShowMainWindowGone();
         cmdSalir->show();
         return;
     }
@@ -192,10 +199,6 @@ bool CopyBack::CopiarProject() {
 void CopyBack::DeleteWithoutCopy() {
     for (QPushButton* button : cmdOpcion) button->setEnabled(false);
     FrameA->hide();
-    if (main_.isNull() || !main_->Engine()) {
-        Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
-        Label1[1]->show();
-        return;
-    }
+    if (MainWindowGone()) return ShowMainWindowGone();
     main_->BorrarProject();
 }

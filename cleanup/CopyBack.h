@@ -45,6 +45,8 @@ private:
     bool CopiarProject();
     std::int32_t VentanaEncima(platform::WindowHandle hWnd, bool bEncima);
 
+    bool MainWindowGone() const;
+    void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
     void ApplyOuterSize();

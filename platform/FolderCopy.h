@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -8,7 +7,6 @@ namespace platform {
 struct CopyOutcome {
     bool complete = false;   // every file and subfolder was copied
     std::string failure;     // otherwise, what went wrong first, in Spanish, naming the path
-    std::uint64_t files = 0; // files copied
 };
 
 // Copies every file and subfolder of `source` into `destination`, which is created where it is

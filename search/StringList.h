@@ -24,7 +24,6 @@ public:
     void Append(std::string_view text);
 
     std::size_t Count() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
 
     // The entry at `position`, counted from 1; an out-of-range position is a failure.
     std::string_view Item(std::size_t position) const;

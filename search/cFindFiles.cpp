@@ -21,9 +21,7 @@ std::shared_ptr<cFindFiles> cFindFiles::Create(platform::UserInterface& ui, plat
 }
 
 cFindFiles::cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop) : ui_(ui), desktop_(desktop) {
-    mSearchSubDirs = true;
     mColFiles = std::make_shared<StringList>();
-    mColDrives = std::make_shared<StringList>();
     mColDrives = GetDrives();
     platform::SetErrorMode(kFailCriticalErrors);
 }

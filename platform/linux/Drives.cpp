@@ -1,9 +1,8 @@
 #include "platform/Drives.h"
 
-#include <algorithm>
-#include <fstream>
+#include "platform/linux/MountTable.h"
+
 #include <set>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -19,40 +18,13 @@ bool IsVirtualFileSystem(const std::string& type) {
     return kVirtual.count(type) != 0;
 }
 
-// Mount points are written with spaces, tabs, newlines and backslashes as octal escapes.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string octal = field.substr(i + 1, 3);
-            if (octal.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(octal, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 } // namespace
 
 std::vector<std::string> DriveRoots() {
     std::set<std::string> roots;
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountInfo, line)) {
-        // Fields: id parent major:minor root mount-point options [optional...] - type source ...
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        std::string field;
-        while (fields >> field && field != "-") {}
-        std::string type;
-        fields >> type;
-        if (mountPoint.empty() || type.empty() || IsVirtualFileSystem(type)) continue;
-        std::string path = Unescape(mountPoint);
+    for (const MountEntry& mount : ReadMountTable()) {
+        if (IsVirtualFileSystem(mount.type)) continue;
+        std::string path = mount.mountPoint;
         if (path.back() != '/') path += '/';
         roots.insert(path);
     }

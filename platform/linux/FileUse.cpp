@@ -47,9 +47,7 @@ bool SameFile(const struct stat& a, dev_t device, ino_t inode) { return a.st_dev
 // Looks through the open files and the memory mappings of every process this program may look
 // at, itself excluded. Processes of other users stay hidden from an unprivileged program.
 bool HeldOpenByAnotherProcess(dev_t device, ino_t inode) {
-    Descriptor procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!procFd.Valid()) return false;
-    DIR* proc = ::fdopendir(::dup(procFd.Get()));
+    DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return false;
     const std::string self = std::to_string(::getpid());
     bool held = false;

@@ -102,7 +102,6 @@ private:
             return Fail(sourcePath, error);
         ::fchmod(destination.Get(), info.st_mode & 07777);
         KeepTimes(destination.Get(), info);
-        ++outcome.files;
     }
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else

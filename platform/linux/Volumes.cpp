@@ -1,5 +1,7 @@
 #include "platform/Volumes.h"
 
+#include "platform/linux/MountTable.h"
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -7,37 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace platform {
 namespace {
 
-struct Mount {
-    std::string type;
-    std::string source;
-};
-
 // The mount that holds `path`: the last mount table entry of the path's device, as the last
 // mount over a point is the one that shows.
-std::optional<Mount> MountHolding(const std::string& path) {
+std::optional<MountEntry> MountHolding(const std::string& path) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
     const std::string device = std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    std::optional<Mount> found;
-    for (std::string line; std::getline(mountInfo, line);) {
-        // Fields: id parent major:minor root mount-point options [optional...] - type source ...
-        std::istringstream fields(line);
-        std::string id, parent, majorMinor;
-        fields >> id >> parent >> majorMinor;
-        if (majorMinor != device) continue;
-        std::string field;
-        while (fields >> field && field != "-") {}
-        Mount mount;
-        fields >> mount.type >> mount.source;
-        found = mount;
-    }
-    if (!found) found = Mount{"", ""}; // reachable, yet in no table this process can read
+    std::optional<MountEntry> found;
+    for (MountEntry& entry : ReadMountTable())
+        if (entry.device == device) found = std::move(entry);
+    if (!found) found = MountEntry{device, path, "", ""}; // reachable, yet in no table this process can read
     return found;
 }
 
