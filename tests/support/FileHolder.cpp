@@ -24,7 +24,8 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way) {
         ::setrlimit(RLIMIT_NOFILE, &limit);
         char status = 'y';
         for (const std::string& path : paths) {
-            const int fd = ::open(path.c_str(), way == Way::Writing ? O_WRONLY : O_RDONLY);
+            const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
+            const int fd = ::open(path.c_str(), mode);
             if (fd < 0) {
                 status = 'n';
                 continue;

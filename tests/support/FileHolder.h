@@ -13,6 +13,7 @@ public:
         Reading, // an open descriptor for reading
         Writing, // an open descriptor for writing
         Mapped,  // a memory mapping, its descriptor already closed
+        NoAccess, // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
     };
 
     FileHolder(const std::vector<std::string>& paths, Way way);
