@@ -3,6 +3,7 @@
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
+#include "support/CleanupRun.h"
 #include "support/FileHolder.h"
 #include "support/Isolation.h"
 #include "support/TempFolder.h"
@@ -25,16 +26,8 @@ using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
-StringList ListOf(const std::vector<std::string>& paths) {
-    StringList list;
-    for (const std::string& path : paths) list.Append(path);
-    return list;
-}
-
-// The cleanup as the main window runs it: one folder object tests and deletes.
 std::vector<std::string> CleanUp(const TempFolder& project, const std::vector<std::string>& found, CleanupChoices choices = {}) {
-    platform::CleanupFolder folder(project.Path());
-    return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+    return testing_support::CleanUp(project.Path(), found, choices);
 }
 
 // Checks every way of holding a file against `methods`; returns the number of wrong answers and

@@ -24,22 +24,26 @@ bool UsePrivateMounts() {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-bool Mount(const std::string& type, const std::string& source, const std::string& target, const std::string& options,
-           std::string& why) {
+std::unique_ptr<ScopedMount> ScopedMount::Make(const std::string& type, const std::string& source,
+                                               const std::string& target, const std::string& options, std::string& why) {
     std::error_code ignored;
     std::filesystem::create_directories(target, ignored);
-    if (::mount(source.c_str(), target.c_str(), type.c_str(), 0, options.empty() ? nullptr : options.c_str()) == 0) return true;
+    if (::mount(source.c_str(), target.c_str(), type.c_str(), 0, options.empty() ? nullptr : options.c_str()) == 0)
+        return std::unique_ptr<ScopedMount>(new ScopedMount(target));
     why = "mount -t " + type + " on " + target + ": " + std::strerror(errno);
-    return false;
+    return nullptr;
 }
 
-bool BindMount(const std::string& source, const std::string& target, std::string& why) {
+std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& source, const std::string& target, std::string& why) {
     std::error_code ignored;
     std::filesystem::create_directories(target, ignored);
-    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) return true;
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0)
+        return std::unique_ptr<ScopedMount>(new ScopedMount(target));
     why = "mount --bind " + source + " " + target + ": " + std::strerror(errno);
-    return false;
+    return nullptr;
 }
+
+ScopedMount::~ScopedMount() { ::umount2(target_.c_str(), MNT_DETACH); }
 
 int RunWithOwnProcessTable(const std::function<int()>& body) {
     const pid_t child = ::fork();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testing_support {
@@ -10,11 +11,22 @@ namespace testing_support {
 // process of its own, so nothing leaks into other tests.
 bool UsePrivateMounts();
 
-// Mounts a file system of `type` on `target` (created where missing); false, with the reason in
-// `why`, where it cannot be mounted. `options` as for mount(8) -o.
-bool Mount(const std::string& type, const std::string& source, const std::string& target, const std::string& options,
-           std::string& why);
-bool BindMount(const std::string& source, const std::string& target, std::string& why);
+// A file system mounted for one test, unmounted when it goes out of scope.
+class ScopedMount {
+public:
+    // Mounts a file system of `type` (options as for mount(8) -o) on `target`, created where
+    // missing; none, with the reason in `why`, where it cannot be mounted.
+    static std::unique_ptr<ScopedMount> Make(const std::string& type, const std::string& source, const std::string& target,
+                                             const std::string& options, std::string& why);
+    static std::unique_ptr<ScopedMount> Bind(const std::string& source, const std::string& target, std::string& why);
+    ~ScopedMount();
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+
+private:
+    explicit ScopedMount(std::string target) : target_(std::move(target)) {}
+    std::string target_;
+};
 
 // Runs `body` in a child process that sees only its own descendants in /proc (a PID namespace of
 // its own), so that a look at every process of the machine can be complete. Returns `body`'s
