@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -117,36 +115,10 @@ TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
     EXPECT_FALSE(Exists(own));
 }
 
-// A program that saves by writing a new file, renaming it over the old one and keeping the new
-// one open, over and over: the file at the name is always in use.
-class SavingProgram {
-public:
-    explicit SavingProgram(const std::string& path) {
-        child_ = ::fork();
-        if (child_ != 0) return;
-        const std::string temporary = path + ".tmp";
-        int previous = -1;
-        for (;;) {
-            const int fd = ::open(temporary.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, "take", 4) != 4 || ::rename(temporary.c_str(), path.c_str()) != 0) ::_exit(1);
-            if (previous >= 0) ::close(previous);
-            previous = fd;
-        }
-    }
-    ~SavingProgram() {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-
-private:
-    pid_t child_ = -1;
-};
-
 TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
     TempFolder project;
     const std::string take = project / "take.wav";
-    SavingProgram saver(take);
-    while (!Exists(take)) ::usleep(100);
+    testing_support::RenamingSaver saver(take);
 
     platform::CleanupFolder folder(project.Path());
     int losses = 0;
