@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "platform/CleanupFolder.h"
+
 #include "app/ControlTable.h"
 #include "app/DisplayText.h"
 #include "app/MainWindowLayout.h"
@@ -137,6 +139,7 @@ void frmMain::BuscarProyecto() {
         ~SearchEnds() { --depth; }
     } searchEnds{searchDepth_};
     searchedFolder_ = ToPath(txtPath->text());
+    searchedIdentity_ = platform::IdentityOf(searchedFolder_);
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 
