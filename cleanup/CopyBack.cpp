@@ -173,7 +173,8 @@ void CopyBack::BackUpAndDelete() {
         LabelFin->setText(ToText(backup_texts::NothingDeleted()));
         return;
     }
-    if (!main_.isNull()) main_->BorrarProject();
+    // A take written to after its copy was made is not what the backup holds: it stays.
+    if (!main_.isNull()) main_->BorrarProject(sCarpetaBack);
     LabelFin->setText(ToText(backup_texts::Deleted()));
 }
 
@@ -200,5 +201,5 @@ void CopyBack::DeleteWithoutCopy() {
     for (QPushButton* button : cmdOpcion) button->setEnabled(false);
     FrameA->hide();
     if (MainWindowGone()) return ShowMainWindowGone();
-    main_->BorrarProject();
+    main_->BorrarProject(sCarpetaBack);
 }
