@@ -201,5 +201,5 @@ void CopyBack::DeleteWithoutCopy() {
     for (QPushButton* button : cmdOpcion) button->setEnabled(false);
     FrameA->hide();
     if (MainWindowGone()) return ShowMainWindowGone();
-    main_->BorrarProject(sCarpetaBack);
+    main_->BorrarProject();
 }
