@@ -9,17 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// Errors of our own, beside the system's: the negative numbers are never errno values.
+constexpr int kMovedDuringCopy = -1;
+constexpr int kSameFileAsProject = -2;
+constexpr int kProjectFolder = -3;
+
 std::string Reason(int error) {
     switch (error) {
+    case kMovedDuringCopy: return "la carpeta se ha movido durante la copia";
+    case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
+    case kProjectFolder: return "es una carpeta del proyecto, no una copia";
     case ENOSPC:
     case EDQUOT: return "no queda espacio en el disco";
     case EACCES:
@@ -30,78 +41,316 @@ std::string Reason(int error) {
     case EISDIR: return "ya existe una carpeta con ese nombre";
     case EIO: return "error de lectura o escritura en el disco";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
+    case ELOOP: return "ha cambiado durante la copia";
     case EMFILE:
     case ENFILE: return "demasiados archivos abiertos";
     default: return "error del sistema " + std::to_string(error);
     }
 }
 
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& id) const { return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1); }
+};
+
+// The folder that a walk is in. Only that one is held open: going up is by "..", checked against
+// the folder that was come down from, so a tree of any depth needs one descriptor.
+class FolderTrail {
+public:
+    FolderTrail(Descriptor root, const struct stat& info) : current_(std::move(root)), here_(IdentityOf(info)) {}
+
+    int Fd() const { return current_.Get(); }
+
+    // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
+    int Down(const std::string& name, struct stat& info) {
+        Descriptor below(::openat(current_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!below.Valid() || ::fstat(below.Get(), &info) != 0) return errno;
+        above_.push_back(here_);
+        here_ = IdentityOf(info);
+        current_ = std::move(below);
+        return 0;
+    }
+
+    int Up() {
+        Descriptor parent(::openat(current_.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (!parent.Valid() || ::fstat(parent.Get(), &info) != 0) return errno;
+        // A folder moved elsewhere meanwhile has another parent now: the walk would go astray.
+        if (above_.empty() || IdentityOf(info) != above_.back()) return kMovedDuringCopy;
+        above_.pop_back();
+        here_ = IdentityOf(info);
+        current_ = std::move(parent);
+        return 0;
+    }
+
+private:
+    Descriptor current_;
+    Identity here_;
+    std::vector<Identity> above_;
+};
+
+// The names in an open folder, read at once so that no listing stays open while the walk goes
+// deeper.
+int ListNames(int folder, std::vector<std::string>& names) {
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (listing == nullptr) return errno;
+    // The duplicate shares its reading position with the folder, which an earlier listing moved.
+    ::rewinddir(listing);
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return error;
+}
+
+// Walks the tree below the trail's folder depth-first. The visitor is told of each entry that is
+// not a folder, of each folder on the way down (and says whether to go in) and on the way up,
+// and of each failure; it can stop the walk. True when the walk went through to its end, back
+// in the folder it started from.
+template <typename Visitor>
+bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
+    struct Level {
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        std::string path;
+        struct stat info {};
+    };
+    std::vector<Level> levels(1);
+    levels.back().path = rootPath;
+    if (const int error = ListNames(trail.Fd(), levels.back().names); error != 0) visitor.Fail(rootPath, error);
+    while (!visitor.Stopped()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            if (levels.size() == 1) return true;
+            visitor.LeaveFolder(level.path, level.info);
+            levels.pop_back();
+            if (const int error = trail.Up(); error != 0) {
+                visitor.Fail(levels.back().path, error);
+                return false;
+            }
+            continue;
+        }
+        const std::string name = level.names[level.next++];
+        std::string path = level.path + "/" + name;
+        struct stat info {};
+        if (::fstatat(trail.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            visitor.Fail(path, errno);
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            visitor.Entry(trail.Fd(), name, path, info);
+            continue;
+        }
+        if (const int error = trail.Down(name, info); error != 0) {
+            visitor.Fail(path, error);
+            continue;
+        }
+        if (!visitor.EnterFolder(name, path, info)) {
+            if (const int error = trail.Up(); error != 0) {
+                visitor.Fail(level.path, error);
+                return false;
+            }
+            continue;
+        }
+        Level below;
+        below.path = std::move(path);
+        below.info = info;
+        if (const int error = ListNames(trail.Fd(), below.names); error != 0) visitor.Fail(below.path, error);
+        levels.push_back(std::move(below));
+    }
+    return false;
+}
+
+// The first walk: what the copy will have to do, and which folders belong to the project.
+struct Survey {
+    CopyProgress totals;
+    std::unordered_set<Identity, IdentityHash> folders;
+
+    void Entry(int, const std::string&, const std::string&, const struct stat& info) {
+        if (!S_ISREG(info.st_mode)) return;
+        ++totals.filesTotal;
+        totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
+    }
+    bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
+        folders.insert(IdentityOf(info));
+        return true;
+    }
+    void LeaveFolder(const std::string&, const struct stat&) {}
+    // The copy meets the same failures and reports them.
+    void Fail(const std::string&, int) {}
+    bool Stopped() const { return false; }
+};
+
+// A new file beside the one it will replace, removed again unless it takes that file's name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(int folder) : folder_(folder) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
+            name_ = ".barrelo-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+            file_.Reset(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!file_.Valid() && errno != EEXIST) break;
+        }
+        if (!file_.Valid()) error_ = errno;
+    }
+    ~TemporaryFile() {
+        if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Error() const { return error_; }
+    int Fd() const { return file_.Get(); }
+
+    // Gives the file the name `name`, replacing whatever file or link had it.
+    int Rename(const std::string& name) {
+        if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return errno;
+        file_.Reset();
+        return 0;
+    }
+
+private:
+    int folder_;
+    std::string name_;
+    Descriptor file_;
+    int error_ = 0;
+};
+
 class Copier {
 public:
-    CopyOutcome outcome;
-
     static constexpr off_t kSmallFile = 64 * 1024;
+    // A long file reports its progress at every piece of this size.
+    static constexpr off_t kPiece = 32 << 20;
+
+    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report)
+        : sourcePath_(source), destinationPath_(destination), report_(report) {}
+
+    CopyOutcome outcome;
+    CopyProgress progress;
+    const std::unordered_set<Identity, IdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, int error) {
         if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
     }
 
-    // Copies the contents of the open source folder into the open destination folder.
-    void CopyContents(int sourceDir, int destinationDir, const std::string& sourcePath) {
-        DIR* listing = ::fdopendir(::dup(sourceDir));
-        if (listing == nullptr) return Fail(sourcePath, errno);
-        std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-        const int readError = errno;
-        ::closedir(listing);
-        if (readError != 0) Fail(sourcePath, readError);
-        for (const std::string& name : names) CopyEntry(sourceDir, destinationDir, name, sourcePath + "/" + name);
+    void Report() {
+        if (report_) report_(progress);
     }
 
-private:
-    void CopyEntry(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath) {
-        struct stat info {};
-        if (::fstatat(sourceDir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Fail(sourcePath, errno);
-        if (S_ISDIR(info.st_mode)) return CopyFolderEntry(sourceDir, destinationDir, name, sourcePath, info);
-        if (S_ISREG(info.st_mode)) return CopyFile(sourceDir, destinationDir, name, sourcePath, info);
-        if (S_ISLNK(info.st_mode)) return CopyLink(sourceDir, destinationDir, name, sourcePath);
+    // Copies the contents of the source trail's folder into the destination's root folder.
+    void CopyTree(FolderTrail& sourceTrail, const struct stat& sourceInfo, Descriptor destinationRoot,
+                  const struct stat& destinationInfo) {
+        NoteFileSystem(destinationRoot.Get(), destinationInfo);
+        destination_.emplace(std::move(destinationRoot), destinationInfo);
+        if (Walk(sourceTrail, sourcePath_, *this)) KeepFolderState(destination_->Fd(), sourceInfo);
+    }
+
+    // Waits until every file system that received files has them on the disk.
+    void Flush() {
+        for (const auto& [device, fd] : fileSystems_)
+            if (::syncfs(fd.Get()) != 0) Fail(destinationPath_, errno);
+    }
+
+    // The walk's visitor.
+    void Entry(int sourceFolder, const std::string& name, const std::string& path, const struct stat& info) {
+        if (S_ISREG(info.st_mode)) {
+            const std::uint64_t bytesBefore = progress.bytesDone;
+            CopyFile(sourceFolder, name, path);
+            progress.bytesDone = bytesBefore + static_cast<std::uint64_t>(info.st_size);
+            ++progress.filesDone;
+            Report();
+        } else if (S_ISLNK(info.st_mode)) {
+            CopyLink(sourceFolder, name, path);
+        }
         // Pipes, sockets and devices hold no data of the project.
     }
 
-    void CopyFolderEntry(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath,
-                         const struct stat& info) {
-        Descriptor source(::openat(sourceDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.Valid()) return Fail(sourcePath, errno);
-        if (::mkdirat(destinationDir, name.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST)
-            return Fail(sourcePath, errno);
-        Descriptor destination(::openat(destinationDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!destination.Valid()) return Fail(sourcePath, errno);
-        CopyContents(source.Get(), destination.Get(), sourcePath);
-        KeepTimes(destination.Get(), info);
+    bool EnterFolder(const std::string& name, const std::string& path, const struct stat& info) {
+        if (::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST) {
+            Fail(BackupPath(path), errno);
+            return false;
+        }
+        struct stat below {};
+        if (const int error = destination_->Down(name, below); error != 0) {
+            Fail(BackupPath(path), error);
+            return false;
+        }
+        // Through a bind mount the backup can reach into the project: replacing files there
+        // would replace the originals.
+        if (projectFolders->contains(IdentityOf(below))) {
+            Fail(BackupPath(path), kProjectFolder);
+            LeaveBackupFolder(path);
+            return false;
+        }
+        NoteFileSystem(destination_->Fd(), below);
+        return true;
     }
 
-    void CopyFile(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath,
-                  const struct stat& info) {
-        Descriptor source(::openat(sourceDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.Valid()) return Fail(sourcePath, errno);
-        const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-        const mode_t mode = (info.st_mode & 07777) | S_IWUSR;
-        int fd = ::openat(destinationDir, name.c_str(), flags, mode);
-        if (fd < 0 && errno == ELOOP) {
-            // A link of the same name in the backup: replace the link, never write through it.
-            ::unlinkat(destinationDir, name.c_str(), 0);
-            fd = ::openat(destinationDir, name.c_str(), flags, mode);
+    void LeaveFolder(const std::string& path, const struct stat& info) {
+        KeepFolderState(destination_->Fd(), info);
+        LeaveBackupFolder(path);
+    }
+
+    bool Stopped() const { return stopped_; }
+
+private:
+    // A backup folder that cannot be left leaves the copy nowhere to go on.
+    void LeaveBackupFolder(const std::string& path) {
+        if (const int error = destination_->Up(); error != 0) {
+            Fail(BackupPath(path), error);
+            stopped_ = true;
         }
-        Descriptor destination(fd);
-        if (!destination.Valid()) return Fail(sourcePath, errno);
-        if (const int error = CopyData(source.Get(), destination.Get(), info.st_size); error != 0)
-            return Fail(sourcePath, error);
-        ::fchmod(destination.Get(), info.st_mode & 07777);
-        KeepTimes(destination.Get(), info);
+    }
+
+    // The owner keeps every right on the backup's folders, so that the next backup can replace
+    // the files in them.
+    static void KeepFolderState(int fd, const struct stat& info) {
+        ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+        KeepTimes(fd, info);
+    }
+
+    std::string BackupPath(const std::string& sourcePath) const {
+        return destinationPath_ + sourcePath.substr(sourcePath_.size());
+    }
+
+    void NoteFileSystem(int fd, const struct stat& info) {
+        for (const auto& known : fileSystems_)
+            if (known.first == info.st_dev) return;
+        fileSystems_.emplace_back(info.st_dev, Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+    }
+
+    void CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
+        // Non-blocking, so that a pipe put in the file's place cannot hold the copy up.
+        Descriptor source(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!source.Valid() || ::fstat(source.Get(), &info) != 0) return Fail(path, errno);
+        if (!S_ISREG(info.st_mode)) return Fail(path, ELOOP);
+        const int folder = destination_->Fd();
+        struct stat existing {};
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Replacing it would harm neither file, but the user would believe in a backup that
+            // the cleanup is about to delete.
+            if (IdentityOf(existing) == IdentityOf(info)) return Fail(BackupPath(path), kSameFileAsProject);
+            if (S_ISDIR(existing.st_mode)) return Fail(BackupPath(path), EISDIR);
+        }
+        TemporaryFile copy(folder);
+        if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
+        if (const int error = CopyData(source.Get(), copy.Fd(), info.st_size); error != 0) return Fail(path, error);
+        // Root's copy keeps the file's owner, as the file it replaces had it.
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
+        ::fchmod(copy.Fd(), info.st_mode & 07777);
+        KeepTimes(copy.Fd(), info);
+        if (const int error = copy.Rename(name); error != 0) return Fail(BackupPath(path), error);
     }
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else
@@ -124,7 +373,7 @@ private:
                 return CopyRange(source, destination, 0, size);
             }
             off_t hole = ::lseek(source, data, SEEK_HOLE);
-            if (hole < 0) hole = size;
+            if (hole < 0 || hole > size) hole = size;
             if (const int error = CopyRange(source, destination, data, hole - data); error != 0) return error;
             data = copiedTo = hole;
         }
@@ -133,11 +382,12 @@ private:
         return 0;
     }
 
-    static int CopyRange(int source, int destination, off_t offset, off_t length) {
+    int CopyRange(int source, int destination, off_t offset, off_t length) {
+        const std::uint64_t fileStart = progress.bytesDone;
         off_t in = offset, out = offset;
         while (length > 0) {
             const ssize_t copied =
-                ::copy_file_range(source, &in, destination, &out, static_cast<std::size_t>(std::min<off_t>(length, 1L << 30)), 0);
+                ::copy_file_range(source, &in, destination, &out, static_cast<std::size_t>(std::min(length, kPiece)), 0);
             if (copied < 0) {
                 if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
                     return CopyByReading(source, destination, in, out, length);
@@ -145,12 +395,15 @@ private:
             }
             if (copied == 0) return EIO; // the file shrank while it was copied
             length -= copied;
+            if (length > 0) ReportBytes(fileStart, out);
         }
         return 0;
     }
 
-    static int CopyByReading(int source, int destination, off_t in, off_t out, off_t length) {
+    int CopyByReading(int source, int destination, off_t in, off_t out, off_t length) {
+        const std::uint64_t fileStart = progress.bytesDone;
         std::vector<char> buffer(1 << 20);
+        off_t sinceReport = 0;
         while (length > 0) {
             const ssize_t got = ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, 1 << 20)), in);
             if (got <= 0) return got < 0 ? errno : EIO;
@@ -162,31 +415,50 @@ private:
             in += got;
             out += got;
             length -= got;
+            if ((sinceReport += got) >= kPiece && length > 0) {
+                sinceReport = 0;
+                ReportBytes(fileStart, out);
+            }
         }
         return 0;
     }
 
-    void CopyLink(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath) {
-        std::vector<char> target(PATH_MAX + 1);
-        const ssize_t length = ::readlinkat(sourceDir, name.c_str(), target.data(), target.size() - 1);
-        if (length < 0) return Fail(sourcePath, errno);
-        target[static_cast<std::size_t>(length)] = '\0';
-        if (::symlinkat(target.data(), destinationDir, name.c_str()) == 0) return;
-        if (errno != EEXIST) return Fail(sourcePath, errno);
-        struct stat existing {};
-        // Replace a file or link of the same name; a folder there is not replaced.
-        if (::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
-            return Fail(sourcePath, EISDIR);
-        if (::unlinkat(destinationDir, name.c_str(), 0) != 0 || ::symlinkat(target.data(), destinationDir, name.c_str()) != 0)
-            Fail(sourcePath, errno);
+    // A long file's progress: the point its copy has reached.
+    void ReportBytes(std::uint64_t fileStart, off_t reached) {
+        if (!report_) return;
+        CopyProgress now = progress;
+        now.bytesDone = fileStart + static_cast<std::uint64_t>(reached);
+        report_(now);
     }
 
-    bool clonesWork_ = true;
+    void CopyLink(int sourceFolder, const std::string& name, const std::string& path) {
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t length = ::readlinkat(sourceFolder, name.c_str(), target.data(), target.size() - 1);
+        if (length < 0) return Fail(path, errno);
+        target[static_cast<std::size_t>(length)] = '\0';
+        const int destinationFolder = destination_->Fd();
+        if (::symlinkat(target.data(), destinationFolder, name.c_str()) == 0) return;
+        if (errno != EEXIST) return Fail(BackupPath(path), errno);
+        struct stat existing {};
+        // Replace a file or link of the same name; a folder there is not replaced.
+        if (::fstatat(destinationFolder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
+            return Fail(BackupPath(path), EISDIR);
+        if (::unlinkat(destinationFolder, name.c_str(), 0) != 0 || ::symlinkat(target.data(), destinationFolder, name.c_str()) != 0)
+            Fail(BackupPath(path), errno);
+    }
 
     static void KeepTimes(int fd, const struct stat& info) {
         const timespec times[2] = {info.st_atim, info.st_mtim};
         ::futimens(fd, times);
     }
+
+    const std::string& sourcePath_;
+    const std::string& destinationPath_;
+    const CopyProgressReport& report_;
+    bool clonesWork_ = true;
+    bool stopped_ = false;
+    std::optional<FolderTrail> destination_;
+    std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
 };
 
 // The path with its folders resolved; for a path that does not exist yet, its parent's.
@@ -210,35 +482,42 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 
 } // namespace
 
-CopyOutcome CopyFolder(const std::string& source, const std::string& destination) {
-    Copier copier;
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
+    Copier copier(source, destination, report);
+    auto failed = [&](const std::string& path, int error) {
+        copier.Fail(path, error);
+        return copier.outcome;
+    };
     if (source.empty()) {
         copier.outcome.failure = "no se ha indicado la carpeta del proyecto";
         return copier.outcome;
     }
-    Descriptor sourceDir(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceDir.Valid()) {
-        copier.Fail(source, errno);
-        return copier.outcome;
-    }
+    Descriptor sourceRoot(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat sourceInfo {};
+    if (!sourceRoot.Valid() || ::fstat(sourceRoot.Get(), &sourceInfo) != 0) return failed(source, errno);
     if (IsSameOrInside(ResolvedPath(destination), ResolvedPath(source))) {
         copier.outcome.failure = destination + ": la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
         return copier.outcome;
     }
-    struct stat info {};
-    ::fstat(sourceDir.Get(), &info);
-    if (::mkdir(destination.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST) {
-        copier.Fail(destination, errno);
-        return copier.outcome;
-    }
-    Descriptor destinationDir(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!destinationDir.Valid()) {
-        copier.Fail(destination, errno);
-        return copier.outcome;
-    }
-    copier.CopyContents(sourceDir.Get(), destinationDir.Get(), source);
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(destinationDir.Get(), times);
+    FolderTrail sourceTrail(std::move(sourceRoot), sourceInfo);
+
+    Survey survey;
+    survey.folders.insert(IdentityOf(sourceInfo));
+    Walk(sourceTrail, source, survey);
+    copier.progress.filesTotal = survey.totals.filesTotal;
+    copier.progress.bytesTotal = survey.totals.bytesTotal;
+    copier.projectFolders = &survey.folders;
+    copier.Report();
+
+    if (::mkdir(destination.c_str(), (sourceInfo.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST)
+        return failed(destination, errno);
+    Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat destinationInfo {};
+    if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
+    if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
+
+    copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo);
+    copier.Flush();
     copier.outcome.complete = copier.outcome.failure.empty();
     return copier.outcome;
 }
