@@ -26,6 +26,10 @@ constexpr int kMovedDuringCopy = -1;
 constexpr int kSameFileAsProject = -2;
 constexpr int kProjectFolder = -3;
 
+// A full or read-only disk is the backup's: naming the project's file would send the user to
+// the wrong disk.
+bool OnlyInWriting(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS || error == EFBIG; }
+
 std::string Reason(int error) {
     switch (error) {
     case kMovedDuringCopy: return "la carpeta se ha movido durante la copia";
@@ -33,6 +37,7 @@ std::string Reason(int error) {
     case kProjectFolder: return "es una carpeta del proyecto, no una copia";
     case ENOSPC:
     case EDQUOT: return "no queda espacio en el disco";
+    case EFBIG: return "el archivo es demasiado grande para el disco";
     case EACCES:
     case EPERM: return "permiso denegado";
     case EROFS: return "el disco es de solo lectura";
@@ -99,8 +104,14 @@ private:
 // The names in an open folder, read at once so that no listing stays open while the walk goes
 // deeper.
 int ListNames(int folder, std::vector<std::string>& names) {
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (listing == nullptr) return errno;
+    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return errno;
+    DIR* listing = ::fdopendir(duplicate);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(duplicate);
+        return error;
+    }
     // The duplicate shares its reading position with the folder, which an earlier listing moved.
     ::rewinddir(listing);
     errno = 0;
@@ -345,7 +356,8 @@ private:
         }
         TemporaryFile copy(folder);
         if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
-        if (const int error = CopyData(source.Get(), copy.Fd(), info.st_size); error != 0) return Fail(path, error);
+        if (const int error = CopyData(source.Get(), copy.Fd(), info.st_size); error != 0)
+            return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error);
         // Root's copy keeps the file's owner, as the file it replaces had it.
         if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
         ::fchmod(copy.Fd(), info.st_mode & 07777);
