@@ -101,9 +101,16 @@ private:
     std::vector<Identity> above_;
 };
 
-// The names in an open folder, read at once so that no listing stays open while the walk goes
+// An entry of a folder listing, with the type that the listing gives where the file system keeps
+// it (DT_UNKNOWN otherwise), which spares asking for each entry's state.
+struct Listed {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of an open folder, read at once so that no listing stays open while the walk goes
 // deeper.
-int ListNames(int folder, std::vector<std::string>& names) {
+int ListNames(int folder, std::vector<Listed>& names) {
     const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0) return errno;
     DIR* listing = ::fdopendir(duplicate);
@@ -117,7 +124,7 @@ int ListNames(int folder, std::vector<std::string>& names) {
     errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != "..") names.push_back({std::string(name), entry->d_type});
     }
     const int error = errno;
     ::closedir(listing);
@@ -125,13 +132,13 @@ int ListNames(int folder, std::vector<std::string>& names) {
 }
 
 // Walks the tree below the trail's folder depth-first. The visitor is told of each entry that is
-// not a folder, of each folder on the way down (and says whether to go in) and on the way up,
-// and of each failure; it can stop the walk. True when the walk went through to its end, back
-// in the folder it started from.
+// not a folder, with its type (DT_REG, DT_LNK, ...), of each folder on the way down (and says
+// whether to go in) and on the way up, and of each failure; it can stop the walk. True when the
+// walk went through to its end, back in the folder it started from.
 template <typename Visitor>
 bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
     struct Level {
-        std::vector<std::string> names;
+        std::vector<Listed> names;
         std::size_t next = 0;
         std::string path;
         struct stat info {};
@@ -151,15 +158,19 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
             }
             continue;
         }
-        const std::string name = level.names[level.next++];
+        const std::string name = level.names[level.next].name;
+        unsigned char type = level.names[level.next++].type;
         std::string path = level.path + "/" + name;
         struct stat info {};
-        if (::fstatat(trail.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            visitor.Fail(path, errno);
-            continue;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(trail.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                visitor.Fail(path, errno);
+                continue;
+            }
+            type = IFTODT(info.st_mode);
         }
-        if (!S_ISDIR(info.st_mode)) {
-            visitor.Entry(trail.Fd(), name, path, info);
+        if (type != DT_DIR) {
+            visitor.Entry(trail.Fd(), name, path, type);
             continue;
         }
         if (const int error = trail.Down(name, info); error != 0) {
@@ -187,8 +198,10 @@ struct Survey {
     CopyProgress totals;
     std::unordered_set<Identity, IdentityHash> folders;
 
-    void Entry(int, const std::string&, const std::string&, const struct stat& info) {
-        if (!S_ISREG(info.st_mode)) return;
+    void Entry(int folder, const std::string& name, const std::string&, unsigned char type) {
+        struct stat info {};
+        if (type != DT_REG || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return;
         ++totals.filesTotal;
         totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
     }
@@ -206,9 +219,10 @@ struct Survey {
 class TemporaryFile {
 public:
     explicit TemporaryFile(int folder) : folder_(folder) {
+        static const std::string prefix = ".barrelo-" + std::to_string(::getpid()) + "-";
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            name_ = ".barrelo-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+            name_ = prefix + std::to_string(++counter) + ".tmp";
             file_.Reset(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!file_.Valid() && errno != EEXIST) break;
         }
@@ -260,8 +274,9 @@ public:
 
     // Copies the contents of the source trail's folder into the destination's root folder.
     void CopyTree(FolderTrail& sourceTrail, const struct stat& sourceInfo, Descriptor destinationRoot,
-                  const struct stat& destinationInfo) {
+                  const struct stat& destinationInfo, bool made) {
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
+        madeByCopy_.push_back(made);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
         if (Walk(sourceTrail, sourcePath_, *this)) KeepFolderState(destination_->Fd(), sourceInfo);
     }
@@ -273,21 +288,21 @@ public:
     }
 
     // The walk's visitor.
-    void Entry(int sourceFolder, const std::string& name, const std::string& path, const struct stat& info) {
-        if (S_ISREG(info.st_mode)) {
+    void Entry(int sourceFolder, const std::string& name, const std::string& path, unsigned char type) {
+        if (type == DT_REG) {
             const std::uint64_t bytesBefore = progress.bytesDone;
-            CopyFile(sourceFolder, name, path);
-            progress.bytesDone = bytesBefore + static_cast<std::uint64_t>(info.st_size);
+            progress.bytesDone = bytesBefore + CopyFile(sourceFolder, name, path);
             ++progress.filesDone;
             Report();
-        } else if (S_ISLNK(info.st_mode)) {
+        } else if (type == DT_LNK) {
             CopyLink(sourceFolder, name, path);
         }
         // Pipes, sockets and devices hold no data of the project.
     }
 
     bool EnterFolder(const std::string& name, const std::string& path, const struct stat& info) {
-        if (::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST) {
+        const bool made = ::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
+        if (!made && errno != EEXIST) {
             Fail(BackupPath(path), errno);
             return false;
         }
@@ -304,10 +319,12 @@ public:
             return false;
         }
         NoteFileSystem(destination_->Fd(), below);
+        madeByCopy_.push_back(made);
         return true;
     }
 
     void LeaveFolder(const std::string& path, const struct stat& info) {
+        madeByCopy_.pop_back();
         KeepFolderState(destination_->Fd(), info);
         LeaveBackupFolder(path);
     }
@@ -340,15 +357,28 @@ private:
         fileSystems_.emplace_back(info.st_dev, Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
     }
 
-    void CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
+    // Copies one file; returns its length, for the progress.
+    std::uint64_t CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
         // Non-blocking, so that a pipe put in the file's place cannot hold the copy up.
         Descriptor source(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
-        if (!source.Valid() || ::fstat(source.Get(), &info) != 0) return Fail(path, errno);
-        if (!S_ISREG(info.st_mode)) return Fail(path, ELOOP);
+        if (!source.Valid() || ::fstat(source.Get(), &info) != 0) {
+            Fail(path, errno);
+            return 0;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            Fail(path, ELOOP);
+            return 0;
+        }
+        CopyFileData(source.Get(), info, name, path);
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    void CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
         const int folder = destination_->Fd();
         struct stat existing {};
-        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A folder that this copy made holds nothing that could be the project's.
+        if (!madeByCopy_.back() && ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             // Replacing it would harm neither file, but the user would believe in a backup that
             // the cleanup is about to delete.
             if (IdentityOf(existing) == IdentityOf(info)) return Fail(BackupPath(path), kSameFileAsProject);
@@ -356,10 +386,10 @@ private:
         }
         TemporaryFile copy(folder);
         if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
-        if (const int error = CopyData(source.Get(), copy.Fd(), info.st_size); error != 0)
+        if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
             return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error);
         // Root's copy keeps the file's owner, as the file it replaces had it.
-        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
+        if (info.st_uid != user_ || info.st_gid != group_) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
         ::fchmod(copy.Fd(), info.st_mode & 07777);
         KeepTimes(copy.Fd(), info);
         if (const int error = copy.Rename(name); error != 0) return Fail(BackupPath(path), error);
@@ -467,8 +497,11 @@ private:
     const std::string& sourcePath_;
     const std::string& destinationPath_;
     const CopyProgressReport& report_;
+    const uid_t user_ = ::geteuid();
+    const gid_t group_ = ::getegid();
     bool clonesWork_ = true;
     bool stopped_ = false;
+    std::vector<bool> madeByCopy_; // for each backup folder down to the current one
     std::optional<FolderTrail> destination_;
     std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
 };
@@ -521,14 +554,14 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     copier.projectFolders = &survey.folders;
     copier.Report();
 
-    if (::mkdir(destination.c_str(), (sourceInfo.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST)
-        return failed(destination, errno);
+    const bool made = ::mkdir(destination.c_str(), (sourceInfo.st_mode & 07777) | S_IRWXU) == 0;
+    if (!made && errno != EEXIST) return failed(destination, errno);
     Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat destinationInfo {};
     if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
     if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
 
-    copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo);
+    copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
     copier.Flush();
     copier.outcome.complete = copier.outcome.failure.empty();
     return copier.outcome;
