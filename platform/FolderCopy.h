@@ -20,8 +20,8 @@ struct CopyProgress {
     std::uint64_t bytesTotal = 0;
 };
 
-// Called on the copying thread: once the totals are known, after each file and during a long
-// file, often enough to show a live figure a few times a second.
+// Called on the copying thread: once the totals are known and the backup folder is there, then
+// after each file and during a long file, often enough to show a live figure a few times a second.
 using CopyProgressReport = std::function<void(const CopyProgress&)>;
 
 // Copies every file and subfolder of `source` into `destination`, which is created where it is
@@ -33,7 +33,8 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 // alone and fails the copy. The permissions of a backup file do not matter, only its folder's.
 // Modification times and permission bits are kept; symbolic links are copied as links and never
 // followed; pipes, sockets and devices are left out; holes stay holes. A failure does not stop
-// the copy of the other files. The copy is on the disk when it reports itself complete.
+// the copy of the other files. The copy is on the disk when it reports itself complete. The
+// owner keeps every right on the backup's folders, so that the next backup can write in them.
 // However deep the tree, the copy holds only a few files open at a time.
 CopyOutcome CopyFolder(const std::string& source, const std::string& destination,
                        const CopyProgressReport& report = {});

@@ -194,22 +194,46 @@ TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
 
-TEST(FolderCopy, ReadOnlyFileInTheBackupIsReplacedWithoutPrivileges) {
+TEST(FolderCopy, ReadOnlyFilesAndFoldersInTheBackupAreReplacedWithoutPrivileges) {
     TempFolder place;
     place.File("Proyecto/take.wav", "new take");
-    const std::string old = place.File("Proyecto_Back/take.wav", "old take");
-    ::chmod(old.c_str(), 0444);
-    for (const char* path : {"Proyecto", "Proyecto/take.wav", "Proyecto_Back", "Proyecto_Back/take.wav"})
+    place.File("Proyecto/Sub/take2.wav", "new take 2");
+    place.File("Proyecto_Back/take.wav", "old take");
+    place.File("Proyecto_Back/Sub/take2.wav", "old take 2");
+    for (const char* path : {"Proyecto", "Proyecto/take.wav", "Proyecto/Sub", "Proyecto/Sub/take2.wav", "Proyecto_Back",
+                             "Proyecto_Back/take.wav", "Proyecto_Back/Sub", "Proyecto_Back/Sub/take2.wav"})
         ASSERT_EQ(::chown((place / path).c_str(), 65534, 65534), 0) << path;
+    for (const char* path : {"Proyecto_Back/take.wav", "Proyecto_Back/Sub/take2.wav", "Proyecto_Back/Sub"})
+        ::chmod((place / path).c_str(), 0555);
     ::chmod((place / "Proyecto/take.wav").c_str(), 0440);
 
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
         if (!outcome.complete) std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-        return (outcome.complete ? 0 : 1) | (Read(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2);
+        return (outcome.complete ? 0 : 1) | (Read(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2) |
+               (Read(place / "Proyecto_Back/Sub/take2.wav") == "new take 2" ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(Info(place / "Proyecto_Back/take.wav").st_mode & 07777, 0440u);
+}
+
+TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
+    TempFolder place;
+    place.File("Proyecto/Z/take.wav", "the take");
+    place.Folder("Proyecto_Back/Z");
+    bool swapped = false;
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress&) {
+        // Before the first file: the backup's folder becomes a link to the project's.
+        if (swapped) return;
+        swapped = true;
+        std::filesystem::rename(place / "Proyecto_Back/Z", place / "Proyecto_Back/Zold");
+        std::filesystem::create_directory_symlink(place / "Proyecto/Z", place / "Proyecto_Back/Z");
+    });
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Z" + ": no es una carpeta");
+    EXPECT_EQ(Read(place / "Proyecto/Z/take.wav"), "the take");
+    EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
 }
 
 TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNothingBehind) {

@@ -25,6 +25,7 @@ namespace {
 constexpr int kMovedDuringCopy = -1;
 constexpr int kSameFileAsProject = -2;
 constexpr int kProjectFolder = -3;
+constexpr int kChangedDuringCopy = -4;
 
 // A full or read-only disk is the backup's: naming the project's file would send the user to
 // the wrong disk.
@@ -35,6 +36,7 @@ std::string Reason(int error) {
     case kMovedDuringCopy: return "la carpeta se ha movido durante la copia";
     case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
     case kProjectFolder: return "es una carpeta del proyecto, no una copia";
+    case kChangedDuringCopy: return "ha cambiado durante la copia";
     case ENOSPC:
     case EDQUOT: return "no queda espacio en el disco";
     case EFBIG: return "el archivo es demasiado grande para el disco";
@@ -46,7 +48,7 @@ std::string Reason(int error) {
     case EISDIR: return "ya existe una carpeta con ese nombre";
     case EIO: return "error de lectura o escritura en el disco";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
-    case ELOOP: return "ha cambiado durante la copia";
+    case ELOOP: return "es un enlace simbólico";
     case EMFILE:
     case ENFILE: return "demasiados archivos abiertos";
     default: return "error del sistema " + std::to_string(error);
@@ -276,6 +278,7 @@ public:
     void CopyTree(FolderTrail& sourceTrail, const struct stat& sourceInfo, Descriptor destinationRoot,
                   const struct stat& destinationInfo, bool made) {
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
+        if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
         madeByCopy_.push_back(made);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
         if (Walk(sourceTrail, sourcePath_, *this)) KeepFolderState(destination_->Fd(), sourceInfo);
@@ -319,6 +322,7 @@ public:
             return false;
         }
         NoteFileSystem(destination_->Fd(), below);
+        if (!made) KeepWritable(destination_->Fd(), below);
         madeByCopy_.push_back(made);
         return true;
     }
@@ -347,6 +351,11 @@ private:
         KeepTimes(fd, info);
     }
 
+    // A backup folder of the user's own that another program left read-only.
+    void KeepWritable(int fd, const struct stat& info) const {
+        if (info.st_uid == user_ && (info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+    }
+
     std::string BackupPath(const std::string& sourcePath) const {
         return destinationPath_ + sourcePath.substr(sourcePath_.size());
     }
@@ -367,7 +376,7 @@ private:
             return 0;
         }
         if (!S_ISREG(info.st_mode)) {
-            Fail(path, ELOOP);
+            Fail(path, kChangedDuringCopy);
             return 0;
         }
         CopyFileData(source.Get(), info, name, path);
@@ -435,7 +444,7 @@ private:
                     return CopyByReading(source, destination, in, out, length);
                 return errno;
             }
-            if (copied == 0) return EIO; // the file shrank while it was copied
+            if (copied == 0) return kChangedDuringCopy; // it shrank
             length -= copied;
             if (length > 0) ReportBytes(fileStart, out);
         }
@@ -448,7 +457,7 @@ private:
         off_t sinceReport = 0;
         while (length > 0) {
             const ssize_t got = ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, 1 << 20)), in);
-            if (got <= 0) return got < 0 ? errno : EIO;
+            if (got <= 0) return got < 0 ? errno : kChangedDuringCopy;
             for (ssize_t written = 0; written < got;) {
                 const ssize_t put = ::pwrite(destination, buffer.data() + written, static_cast<std::size_t>(got - written), out + written);
                 if (put < 0) return errno;
@@ -552,7 +561,6 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     copier.progress.filesTotal = survey.totals.filesTotal;
     copier.progress.bytesTotal = survey.totals.bytesTotal;
     copier.projectFolders = &survey.folders;
-    copier.Report();
 
     const bool made = ::mkdir(destination.c_str(), (sourceInfo.st_mode & 07777) | S_IRWXU) == 0;
     if (!made && errno != EEXIST) return failed(destination, errno);
@@ -560,6 +568,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     struct stat destinationInfo {};
     if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
     if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
+    copier.Report();
 
     copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
     copier.Flush();
