@@ -3,6 +3,7 @@
 #include "cleanup/BackupTiming.h"
 #include "platform/FolderCopy.h"
 #include "support/ChildProcess.h"
+#include "support/DeepFolder.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
@@ -287,19 +288,7 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     constexpr int kDepth = 2000;
     TempFolder place;
     const std::string project = place.Folder("Proyecto");
-    {
-        int folder = ::open(project.c_str(), O_RDONLY | O_DIRECTORY);
-        for (int level = 0; level < kDepth; ++level) {
-            ASSERT_EQ(::mkdirat(folder, "d", 0755), 0);
-            const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY);
-            ::close(folder);
-            folder = below;
-        }
-        const int file = ::openat(folder, "take.wav", O_WRONLY | O_CREAT, 0644);
-        ASSERT_EQ(::write(file, "deep", 4), 4);
-        ::close(file);
-        ::close(folder);
-    }
+    std::ofstream(testing_support::MakeDeepFolder(project, kDepth) + "/take.wav") << "deep";
     const int result = testing_support::RunInChild([&] {
         // Far below the depth: a descriptor held per level would run out.
         const rlimit few{64, 64};
@@ -312,15 +301,8 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     std::string deepest = project + "_Back";
     for (int level = 0; level < kDepth; ++level) deepest += "/d";
     EXPECT_EQ(Read(deepest + "/take.wav"), "deep");
-    // Removed from the bottom up here: a removal by whole paths takes seconds at this depth.
-    for (std::string folder : {project, project + "_Back"}) {
-        for (int level = 0; level < kDepth; ++level) folder += "/d";
-        ::unlink((folder + "/take.wav").c_str());
-        for (int level = 0; level < kDepth; ++level) {
-            ::rmdir(folder.c_str());
-            folder.resize(folder.size() - 2);
-        }
-    }
+    testing_support::RemoveDeepFolder(project, kDepth);
+    testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }
 
 TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
