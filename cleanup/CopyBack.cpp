@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
 
@@ -40,7 +41,8 @@ using app::ToText;
 std::string TimeOfDay() {
     const QLocale system = QLocale::system();
     QString format = system.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    // The zone with whatever encloses it: Spanish writes "H:mm:ss (t)".
+    format.remove(QRegularExpression(QStringLiteral(R"(\s*\(?t+\)?)")));
     return system.toString(QTime::currentTime(), format.trimmed()).toStdString();
 }
 
