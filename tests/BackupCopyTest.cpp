@@ -305,6 +305,20 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }
 
+TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
+    TempFolder place;
+    place.File("Proyecto/Sub/1.wav", "one");
+    place.File("Proyecto/Sub/2.wav", "two");
+    place.Folder("Elsewhere");
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        // After the first file, the folder that the copy is in goes elsewhere: going back up
+        // from it would lead out of the project.
+        if (now.filesDone == 1) std::filesystem::rename(place / "Proyecto/Sub", place / "Elsewhere/Sub");
+    });
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.failure, place / "Proyecto" + ": la carpeta se ha movido durante la copia");
+}
+
 TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
     TempFolder place;
     place.File("Proyecto/a.wav", "0123456789");

@@ -557,7 +557,8 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
 
     Survey survey;
     survey.folders.insert(IdentityOf(sourceInfo));
-    Walk(sourceTrail, source, survey);
+    // A survey that lost its way back leaves nowhere certain to copy from.
+    if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
     copier.progress.filesTotal = survey.totals.filesTotal;
     copier.progress.bytesTotal = survey.totals.bytesTotal;
     copier.projectFolders = &survey.folders;
