@@ -167,6 +167,9 @@ TEST(FolderCopy, OldBackupFileIsReplacedNeverWrittenInto) {
     // A link where a file goes is replaced itself; what it points to is not written.
     const std::string outside = place.File("outside.wav", "not the project's");
     place.Link("Proyecto_Back/moved.wav", outside);
+    // And a file where the project now has a link gives way to the link.
+    place.Link("Proyecto/now-a-link.wav", "take.wav");
+    place.File("Proyecto_Back/now-a-link.wav", "was a file");
 
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", backup);
     ASSERT_TRUE(outcome.complete) << outcome.failure;
@@ -175,6 +178,7 @@ TEST(FolderCopy, OldBackupFileIsReplacedNeverWrittenInto) {
     EXPECT_TRUE(S_ISREG(Info(backup + "/moved.wav").st_mode));
     EXPECT_EQ(Read(backup + "/moved.wav"), "moved take");
     EXPECT_EQ(Read(outside), "not the project's");
+    EXPECT_EQ(std::filesystem::read_symlink(backup + "/now-a-link.wav"), "take.wav");
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
 

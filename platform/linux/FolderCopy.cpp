@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -217,18 +217,28 @@ struct Survey {
     bool Stopped() const { return false; }
 };
 
+// A name for a new file beside the one it will replace; `make` creates the file under it and
+// fails with EEXIST when the name is taken. Returns 0 or the error.
+template <typename Make>
+int MakeUnderTemporaryName(std::string& name, Make&& make) {
+    static const std::string prefix = ".barrelo-" + std::to_string(::getpid()) + "-";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + std::to_string(++counter) + ".tmp";
+        if (make(name)) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 // A new file beside the one it will replace, removed again unless it takes that file's name.
 class TemporaryFile {
 public:
     explicit TemporaryFile(int folder) : folder_(folder) {
-        static const std::string prefix = ".barrelo-" + std::to_string(::getpid()) + "-";
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            name_ = prefix + std::to_string(++counter) + ".tmp";
-            file_.Reset(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!file_.Valid() && errno != EEXIST) break;
-        }
-        if (!file_.Valid()) error_ = errno;
+        error_ = MakeUnderTemporaryName(name_, [&](const std::string& name) {
+            file_.Reset(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return file_.Valid();
+        });
     }
     ~TemporaryFile() {
         if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
@@ -487,15 +497,22 @@ private:
         const ssize_t length = ::readlinkat(sourceFolder, name.c_str(), target.data(), target.size() - 1);
         if (length < 0) return Fail(path, errno);
         target[static_cast<std::size_t>(length)] = '\0';
-        const int destinationFolder = destination_->Fd();
-        if (::symlinkat(target.data(), destinationFolder, name.c_str()) == 0) return;
+        const int folder = destination_->Fd();
+        if (::symlinkat(target.data(), folder, name.c_str()) == 0) return;
         if (errno != EEXIST) return Fail(BackupPath(path), errno);
         struct stat existing {};
-        // Replace a file or link of the same name; a folder there is not replaced.
-        if (::fstatat(destinationFolder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
+        // A file or link of the same name is replaced as a file is, whole; a folder is not.
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
             return Fail(BackupPath(path), EISDIR);
-        if (::unlinkat(destinationFolder, name.c_str(), 0) != 0 || ::symlinkat(target.data(), destinationFolder, name.c_str()) != 0)
+        std::string link;
+        const int error = MakeUnderTemporaryName(link, [&](const std::string& temporary) {
+            return ::symlinkat(target.data(), folder, temporary.c_str()) == 0;
+        });
+        if (error != 0) return Fail(BackupPath(path), error);
+        if (::renameat(folder, link.c_str(), folder, name.c_str()) != 0) {
             Fail(BackupPath(path), errno);
+            ::unlinkat(folder, link.c_str(), 0);
+        }
     }
 
     static void KeepTimes(int fd, const struct stat& info) {
