@@ -11,9 +11,9 @@
 #include <string>
 
 class QGroupBox;
-class cFindFiles;
 class QLabel;
 class QPushButton;
+class cFindFiles;
 class frmMain;
 
 namespace app {
