@@ -241,7 +241,7 @@ TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
     EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
 }
 
-TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNothingBehind) {
+TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
     TempFolder place;
     WrittenFile(place, "Proyecto/take.wav", 4 << 20);
     const std::string disk = place.Folder("disk");
@@ -251,10 +251,13 @@ TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNothingBehind) {
         std::ofstream(disk + "/Proyecto_Back/take.wav") << "old take";
         const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
         std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+        // Into a new backup, where the copy writes under the final names at once.
+        const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back");
         return (outcome.complete ? 1 : 0) |
                (outcome.failure == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
                (Read(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
-               (LeftoverTemporaryFiles(disk).empty() ? 0 : 8);
+               (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
+               (std::filesystem::exists(disk + "/Nuevo_Back/take.wav") ? 32 : 0);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
     EXPECT_EQ(result, 0);

@@ -231,33 +231,57 @@ int MakeUnderTemporaryName(std::string& name, Make&& make) {
     return EEXIST;
 }
 
-// A new file beside the one it will replace, removed again unless it takes that file's name.
-class TemporaryFile {
+// A file that the copy creates, removed again unless the copy of its data completes.
+class NewFile {
 public:
-    explicit TemporaryFile(int folder) : folder_(folder) {
-        error_ = MakeUnderTemporaryName(name_, [&](const std::string& name) {
-            file_.Reset(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            return file_.Valid();
-        });
+    // Under its final name, where no file of that name exists: it fails with EEXIST otherwise,
+    // so an existing file is never written into.
+    static NewFile Named(int folder, const std::string& name) {
+        NewFile file(folder);
+        file.name_ = name;
+        file.file_.Reset(Create(folder, name));
+        file.error_ = file.file_.Valid() ? 0 : errno;
+        return file;
     }
-    ~TemporaryFile() {
+    // Under a name of its own, to be renamed over the file it replaces once it is complete.
+    static NewFile BesideOldOne(int folder) {
+        NewFile file(folder);
+        file.temporary_ = true;
+        file.error_ = MakeUnderTemporaryName(file.name_, [&](const std::string& name) {
+            file.file_.Reset(Create(folder, name));
+            return file.file_.Valid();
+        });
+        return file;
+    }
+    // None at all, for the reason `error`.
+    static NewFile Refused(int folder, int error) {
+        NewFile file(folder);
+        file.error_ = error;
+        return file;
+    }
+    NewFile(NewFile&&) = default;
+    ~NewFile() {
         if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int Error() const { return error_; }
     int Fd() const { return file_.Get(); }
 
-    // Gives the file the name `name`, replacing whatever file or link had it.
-    int Rename(const std::string& name) {
-        if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return errno;
+    // Keeps the complete file under `name`, replacing whatever file or link had it.
+    int Complete(const std::string& name) {
+        if (temporary_ && ::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return errno;
         file_.Reset();
         return 0;
     }
 
 private:
+    explicit NewFile(int folder) : folder_(folder) {}
+    static int Create(int folder, const std::string& name) {
+        return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+
     int folder_;
+    bool temporary_ = false;
     std::string name_;
     Descriptor file_;
     int error_ = 0;
@@ -393,17 +417,28 @@ private:
         return static_cast<std::uint64_t>(info.st_size);
     }
 
-    void CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+    // The file that receives the copy of the project's file `info`, beside the backup's file of
+    // the same name, if there is one.
+    NewFile CreateCopy(const std::string& name, const struct stat& info) {
         const int folder = destination_->Fd();
+        // A folder that this copy made has no old file to keep whole: the copy takes its final
+        // name at once, unless a file of that name appeared there meanwhile.
+        if (madeByCopy_.back()) {
+            NewFile named = NewFile::Named(folder, name);
+            if (named.Error() != EEXIST) return named;
+        }
         struct stat existing {};
-        // A folder that this copy made holds nothing that could be the project's.
-        if (!madeByCopy_.back() && ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             // Replacing it would harm neither file, but the user would believe in a backup that
             // the cleanup is about to delete.
-            if (IdentityOf(existing) == IdentityOf(info)) return Fail(BackupPath(path), kSameFileAsProject);
-            if (S_ISDIR(existing.st_mode)) return Fail(BackupPath(path), EISDIR);
+            if (IdentityOf(existing) == IdentityOf(info)) return NewFile::Refused(folder, kSameFileAsProject);
+            if (S_ISDIR(existing.st_mode)) return NewFile::Refused(folder, EISDIR);
         }
-        TemporaryFile copy(folder);
+        return NewFile::BesideOldOne(folder);
+    }
+
+    void CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+        NewFile copy = CreateCopy(name, info);
         if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
         if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
             return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error);
@@ -411,7 +446,7 @@ private:
         if (info.st_uid != user_ || info.st_gid != group_) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
         ::fchmod(copy.Fd(), info.st_mode & 07777);
         KeepTimes(copy.Fd(), info);
-        if (const int error = copy.Rename(name); error != 0) return Fail(BackupPath(path), error);
+        if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error);
     }
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else
