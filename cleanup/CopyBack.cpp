@@ -12,12 +12,14 @@
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
 #include "search/Failure.h"
+#include "search/cFindFiles.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
 
@@ -39,7 +41,8 @@ using app::ToText;
 std::string TimeOfDay() {
     const QLocale system = QLocale::system();
     QString format = system.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    // The zone with whatever encloses it: Spanish writes "H:mm:ss (t)".
+    format.remove(QRegularExpression(QStringLiteral(R"(\s*\(?t+\)?)")));
     return system.toString(QTime::currentTime(), format.trimmed()).toStdString();
 }
 
@@ -186,8 +189,14 @@ bool CopyBack::CopiarProject() {
     // The folder whose files the cleanup will delete: the one that the last search walked.
     const std::string source = main_->SearchedFolder();
     IgnoreFailure([&] { sCarpetaBack = source + kBackupSuffix; });
+    // The question and its buttons give way to the copying state before the copy holds the
+    // thread; during the copy the progress is painted without a turn of the event loop.
+    PaintNow();
+    progressShown_ = false;
+    const std::shared_ptr<cFindFiles> engine = main_->Engine();
     IgnoreFailure([&] {
-        const platform::CopyOutcome outcome = platform::CopyFolder(source, sCarpetaBack);
+        const platform::CopyOutcome outcome = platform::CopyFolder(
+            source, sCarpetaBack, [&](const platform::CopyProgress& now) { ShowProgress(now, *engine); });
         made = outcome.complete;
         failure_ = outcome.failure;
     });
@@ -195,6 +204,30 @@ bool CopyBack::CopiarProject() {
     IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Default); });
     if (!made && failure_.empty()) failure_ = "error inesperado";
     return made;
+}
+
+// The dialog painted at once, from inside the click. Nothing else runs: neither window
+// handles a click, a key or a timer until the copy is over, so no handler can start a search or
+// a deletion in the middle of it.
+void CopyBack::PaintNow() {
+    // A control shown since the last turn of the event loop has only posted its wish to be
+    // painted, and no posted event may be handled now: each is asked here instead.
+    for (QWidget* control : findChildren<QWidget*>()) control->update();
+    repaint();
+}
+
+void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine) {
+    const auto time = std::chrono::steady_clock::now();
+    if (progressShown_ && time - progressPainted_ < progressInterval_) return;
+    const QLocale user = QLocale::system();
+    auto count = [&](std::uint64_t value) { return user.toString(static_cast<qulonglong>(value)).toStdString(); };
+    auto bytes = [&](std::uint64_t value) { return engine.GetFormatSize(static_cast<double>(value)); };
+    SetAutoSizeText(LabelTotal, backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone),
+                                                       bytes(now.bytesTotal)));
+    LabelTotal->show();
+    PaintNow();
+    progressShown_ = true;
+    progressPainted_ = time;
 }
 
 void CopyBack::DeleteWithoutCopy() {

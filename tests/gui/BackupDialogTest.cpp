@@ -5,6 +5,7 @@
 #include "cleanup/BackupTexts.h"
 #include "cleanup/CopyBack.h"
 #include "platform/FileUse.h"
+#include "support/DeepFolder.h"
 #include "support/FileHolder.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TempFolder.h"
@@ -14,12 +15,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -301,6 +310,132 @@ TEST_F(BackupDialog, ChoicesAfterTheMainWindowClosedDeleteNothing) {
     main = nullptr;
     In<QPushButton>(dialog, "cmdOpcion(1)")->click();
     EXPECT_TRUE(Exists("Proyecto/a.wav"));
+}
+
+TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
+    const std::string take = place.File("Proyecto/Sub/take.wav", "the only recording");
+    place.Folder("Proyecto_Back/Sub");
+    ASSERT_EQ(::link(take.c_str(), (place / "Proyecto_Back/Sub/take.wav").c_str()), 0);
+    Search();
+    CopyBack* dialog = PressDelete();
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    EXPECT_THAT(Text(dialog, "Label1(1)"),
+                testing::HasSubstr(place / "Proyecto_Back/Sub/take.wav" +
+                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia"));
+    EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
+    std::ifstream file(take);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/notes.txt"}) EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+TEST_F(BackupDialog, DeepProjectIsBackedUpWithFewDescriptorsLeft) {
+    constexpr int kDepth = 2000;
+    const std::string deepest = testing_support::MakeDeepFolder(project, kDepth);
+    std::ofstream(deepest + "/take.wav") << "deep";
+    Search();
+    CopyBack* dialog = PressDelete();
+    // Only a few descriptors more than the program holds already; one per level would need 2,000.
+    int open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit limits{};
+    ::getrlimit(RLIMIT_NOFILE, &limits);
+    const rlimit few{static_cast<rlim_t>(open + 32), limits.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    ::setrlimit(RLIMIT_NOFILE, &limits);
+
+    EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::BackupMade(project + "_Back"));
+    const std::string backedUp = project + "_Back" + deepest.substr(project.size()) + "/take.wav";
+    EXPECT_TRUE(platform::PathExists(backedUp));
+    EXPECT_FALSE(platform::PathExists(deepest + "/take.wav"));
+    testing_support::RemoveDeepFolder(project, kDepth);
+    testing_support::RemoveDeepFolder(project + "_Back", kDepth);
+}
+
+// What the dialog's labels showed each time they were painted, and how many of the project's
+// files the backup held by then.
+class PaintRecorder : public QObject {
+public:
+    struct Paint {
+        std::string label;
+        std::string text;
+        int filesInBackup;
+    };
+
+    PaintRecorder(std::vector<QLabel*> labels, std::function<int()> filesInBackup)
+        : filesInBackup_(std::move(filesInBackup)) {
+        for (QLabel* label : labels) label->installEventFilter(this);
+    }
+
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* label = static_cast<QLabel*>(watched);
+            paints.push_back({label->objectName().toStdString(), label->text().toStdString(), filesInBackup_()});
+        }
+        return false;
+    }
+
+private:
+    std::function<int()> filesInBackup_;
+};
+
+TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
+    const std::string big(8 << 20, 'a');
+    place.File("Proyecto/Sub/long.wav", big);
+    const std::vector<std::string> files = {"a.wav", "Sub/b.wav", "Sub/b.hdp", "notes.txt", "Sub/long.wav"};
+    Search();
+    CopyBack* dialog = PressDelete();
+    // The user can press "SI" only once the dialog is on the screen.
+    for (int turn = 0; turn < 100 && !dialog->windowHandle()->isExposed(); ++turn) QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->windowHandle()->isExposed());
+    dialog->SetProgressInterval(std::chrono::milliseconds(0));
+
+    auto* backupMade = In<QLabel>(dialog, "Label1(1)");
+    PaintRecorder recorder({In<QLabel>(dialog, "LabelFin"), In<QLabel>(dialog, "LabelTotal")}, [&] {
+        return static_cast<int>(std::count_if(files.begin(), files.end(),
+                                              [&](const std::string& file) { return Exists("Proyecto_Back/" + file); }));
+    });
+    // A timer and a click on the main window's reset button, both waiting when "SI" is pressed:
+    // neither may run before the copy and the deletion are over.
+    std::vector<bool> ranAfterTheCopy;
+    QTimer::singleShot(0, [&] { ranAfterTheCopy.push_back(backupMade->isVisible()); });
+    auto* reset = main->findChild<QPushButton*>("cmdNuevaBusqueda");
+    QObject::connect(reset, &QPushButton::clicked, [&] { ranAfterTheCopy.push_back(backupMade->isVisible()); });
+    const QPointF centre = QRectF(reset->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(reset, new QMouseEvent(type, centre, reset->mapToGlobal(centre), Qt::LeftButton,
+                                                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                           Qt::NoModifier));
+
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    const std::vector<PaintRecorder::Paint> paints = recorder.paints;
+    QCoreApplication::processEvents();
+    EXPECT_THAT(ranAfterTheCopy, ElementsAre(true, true));
+
+    // The copying text was on the screen before the first file was copied.
+    ASSERT_FALSE(paints.empty());
+    EXPECT_EQ(paints.front().label, "LabelFin");
+    EXPECT_EQ(paints.front().text, backup_texts::Copying());
+    EXPECT_EQ(paints.front().filesInBackup, 0);
+    // Then the progress, each figure painted as the backup reached it, up to the whole.
+    const std::string point = QLocale::system().decimalPoint().toStdString();
+    std::vector<std::string> progress;
+    for (const auto& paint : paints) {
+        if (paint.label != "LabelTotal") continue;
+        SCOPED_TRACE(paint.text);
+        EXPECT_THAT(paint.text, testing::StartsWith("Copiados " + std::to_string(paint.filesInBackup) + " de 5 archivos, "));
+        EXPECT_THAT(paint.text, testing::EndsWith(" de 8" + point + "00 MB"));
+        if (progress.empty() || progress.back() != paint.text) progress.push_back(paint.text);
+    }
+    ASSERT_GE(progress.size(), 6u);
+    EXPECT_EQ(progress.front(), "Copiados 0 de 5 archivos, 0 bytes de 8" + point + "00 MB");
+    EXPECT_EQ(progress.back(), "Copiados 5 de 5 archivos, 8" + point + "00 MB de 8" + point + "00 MB");
+    // Afterwards the label carries the total time, as before.
+    EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(dialog->TiempoTotal()) + " seg.");
+    EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::Deleted());
 }
 
 } // namespace
