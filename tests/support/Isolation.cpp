@@ -1,8 +1,9 @@
 #include "support/Isolation.h"
 
+#include "support/ChildProcess.h"
+
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,15 +11,6 @@
 #include <filesystem>
 
 namespace testing_support {
-namespace {
-
-int WaitFor(pid_t child) {
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
-    return WEXITSTATUS(status);
-}
-
-} // namespace
 
 bool UsePrivateMounts() {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
@@ -46,19 +38,15 @@ std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& source, const 
 ScopedMount::~ScopedMount() { ::umount2(target_.c_str(), MNT_DETACH); }
 
 int RunWithOwnProcessTable(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return RunInChild([&] {
         if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(77);
+            return 77;
         // The first child in the new namespace is its process 1; /proc is mounted afresh for it.
-        const pid_t inner = ::fork();
-        if (inner == 0) {
-            if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) ::_exit(77);
-            ::_exit(body());
-        }
-        ::_exit(WaitFor(inner));
-    }
-    return WaitFor(child);
+        return RunInChild([&] {
+            if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return 77;
+            return body();
+        });
+    });
 }
 
 } // namespace testing_support
