@@ -73,6 +73,9 @@ private:
     void cmdBorrado_Click();
     void cmdSalir_Click();
 
+    // Called when a search started by BuscarProyecto has returned, also by a failure.
+    void SearchUnwound();
+
     void cFind_InitSearch();
     void cFind_GetFile(const std::string& sFileName);
     void cFind_EndSearch();
@@ -88,6 +91,7 @@ private:
     bool bBorrarAsociados = false;
     std::string searchedFolder_;
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
+    bool deleteAfterSearch_ = false; // closed during a search, to be deleted on close
 
     // The controls, by their names in the window's design.
     QLineEdit* txtPath = nullptr;
