@@ -120,6 +120,9 @@ void frmMain::paintEvent(QPaintEvent*) {
 }
 
 void frmMain::cmdBrowserFolder_Click() {
+    // A search started inside a running one would take over ColFiles and the searched folder
+    // while the outer one still adds to them.
+    if (Searching()) return;
     IgnoreFailure([&] { txtPath->setText(ToText(cFind->BrowseForFolder(Handle(), kBrowseTitle))); });
     IgnoreFailure([&] { lstResult->clear(); });
     IgnoreFailure([&] { lstResto->clear(); });
@@ -148,6 +151,7 @@ void frmMain::BuscarProyecto() {
         ~SearchEnds() { window.SearchUnwound(); }
     } searchEnds{*this};
     searchedFolder_ = ToPath(txtPath->text());
+    emit SearchStarting();
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 

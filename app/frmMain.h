@@ -55,6 +55,10 @@ public:
     void GetFile(const std::string& sFileName) override { cFind_GetFile(sFileName); }
     void EndSearch() override { cFind_EndSearch(); }
 
+signals:
+    // A new search is about to fill ColFiles: a choice made for the last one no longer holds.
+    void SearchStarting();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -52,7 +52,8 @@ void SetAutoSizeText(QLabel* label, const std::string& text) {
 
 CopyBack* CopyBack::Open(frmMain& main, platform::UserInterface& ui) {
     QPointer<CopyBack>& dialog = OpenDialog();
-    if (dialog.isNull()) {
+    // A dialog closed from inside a handler lingers, hidden, until the event loop deletes it.
+    if (dialog.isNull() || !dialog->isVisible()) {
         dialog = new CopyBack(main, ui);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         app::ProgramLifetime::Instance().Watch(*dialog);
@@ -87,6 +88,10 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
               ControlNamed<app::SpacedTextLabel>(controls, "Label1(1)")};
     LabelTime = {ControlNamed<QLabel>(controls, "LabelTime(0)"), ControlNamed<QLabel>(controls, "LabelTime(1)")};
     connect(cmdSalir, &QPushButton::clicked, this, &CopyBack::cmdSalir_Click);
+    // The question was asked about the files of the last search; a new one makes it void.
+    connect(&main, &frmMain::SearchStarting, this, [this] {
+        if (!FrameA->isHidden()) close();
+    });
 
     // Centred on the screen, as designed.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -129,6 +134,8 @@ void CopyBack::showEvent(QShowEvent* event) {
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {
+    // While a search runs, the list that "SI" and "NO" would delete from is still being filled.
+    if (Index != kCancelar && !main_.isNull() && main_->Searching()) return;
     switch (Index) {
     case kSi: BackUpAndDelete(); break;
     case kNo: DeleteWithoutCopy(); break;
