@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,6 +128,24 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     const QObjectList& inBack = In(dialog, "Back")->children();
     EXPECT_GT(inBack.indexOf(In(dialog, "Label1(1)")), inBack.indexOf(In(dialog, "Label1(0)")));
     EXPECT_GT(inBack.indexOf(In(dialog, "FrameA")), inBack.indexOf(In(dialog, "Label1(1)")));
+}
+
+TEST_F(BackupDialog, OpensWithTheFocusOnCancelarSoThatAKeyPressDeletesNothing) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    QCoreApplication::processEvents(); // the window system's activation arrives as an event
+    ASSERT_TRUE(dialog->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "cmdOpcion(2)");
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(focus, &press);
+    QCoreApplication::sendEvent(focus, &release);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
