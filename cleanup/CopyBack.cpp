@@ -70,7 +70,6 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
     // A fixed single border: title bar and close button, no resizing, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
     app::UseDesignFont(*this);
 
     const app::ControlMap controls = app::CreateControls(*this, cleanup::BackupDialogControls());
@@ -93,10 +92,10 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
         if (!FrameA->isHidden()) close();
     });
 
+    Form_Load();
     // Centred on the screen, as designed.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Form_Load();
 }
 
 platform::WindowHandle CopyBack::Handle() { return static_cast<platform::WindowHandle>(winId()); }
@@ -108,7 +107,7 @@ void CopyBack::Form_Load() {
     Label1[0]->setText(ToText(backup_texts::Question()));
     Label1[0]->show();
     Label1[1]->hide();
-    ApplyOuterSize();
+    ApplyDesignSize();
     LabelTime[0]->hide();
     LabelTime[1]->hide();
     LabelTotal->hide();
@@ -122,15 +121,12 @@ std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
     return bEncima ? 1 : 0;
 }
 
-void CopyBack::ApplyOuterSize() {
-    // The outer size includes the window system's frame, known once the window is shown.
-    const QSize frame = frameGeometry().size() - size();
-    setFixedSize(QSize(app::Pixels(cleanup::kBackupOuterWidthTwips), app::Pixels(cleanup::kBackupOuterHeightTwips)) - frame);
-}
-
-void CopyBack::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ApplyOuterSize();
+void CopyBack::ApplyDesignSize() {
+    // The design's outer size is its client area in the frame of the system it was drawn on.
+    // Frames differ between window managers, and under X11 the frame is known only some time
+    // after the window is shown; so the client area, where the controls sit, keeps its design
+    // size, and the window manager draws its own frame around it.
+    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {

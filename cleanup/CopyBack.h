@@ -34,9 +34,6 @@ public:
     std::int32_t Inicio() const { return lInicio; }
     std::int32_t TiempoTotal() const { return lTiempoTotal; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Form_Load();
     void cmdOpcion_Click(int Index);
@@ -49,7 +46,7 @@ private:
     void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
-    void ApplyOuterSize();
+    void ApplyDesignSize();
     platform::WindowHandle Handle();
 
     QPointer<frmMain> main_;

@@ -86,7 +86,10 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Copia de seguridad del Proyecto");
-    EXPECT_EQ(dialog->frameGeometry().size(), QSize(5325 / 15, 4965 / 15));
+    // The client area keeps its design size once shown; the window system adds its frame.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->geometry().size(), QSize(5235 / 15, 4665 / 15));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
     EXPECT_EQ(Text(dialog, "Label1(0)"), std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." +
                                              std::string(9, ' ') + "Quieres hacer una copia de seguridad antes del borrado ?" +

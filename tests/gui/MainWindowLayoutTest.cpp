@@ -141,6 +141,13 @@ TEST_F(MainWindowLayout, FocusStartsAtTheFirstControlOfTheTabOrder) {
     EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "chkSearchSubDir");
 }
 
+TEST_F(MainWindowLayout, ClientAreaKeepsItsDesignSizeOnceShown) {
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry().size(), QSize(8595 / 15, 9000 / 15));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
 TEST_F(MainWindowLayout, WindowIsAFixedToolWindowWithItsCaption) {
     EXPECT_EQ(window.windowTitle().toStdString(),
               "            Módulo para borrar archivos no utilizados en Proyectos de Samplitude.");
