@@ -25,8 +25,8 @@ bool DisplayAvailable() {
 }
 
 void ConfigureApplication(QApplication& application) {
+    // No display name of its own: under X11 the toolkit appends one to every window's caption.
     QApplication::setApplicationName(kApplicationName);
-    QApplication::setApplicationDisplayName(kApplicationName);
     QApplication::setApplicationVersion(kApplicationVersion);
     // The program's windows decide when it ends (see ProgramLifetime), not the toolkit's rule.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -370,4 +370,13 @@ TEST(Application, StandardDialogsSpeakSpanish) {
     EXPECT_EQ(QApplication::applicationVersion().toStdString(), "1.00");
 }
 
+TEST(Application, WindowCaptionsCarryNoAppendedName) {
+    // A display name set on its own is appended to every caption by the X11 window system; left
+    // unset, it follows the application's name.
+    const QString name = QApplication::applicationName();
+    QApplication::setApplicationName("probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "probe");
+    QApplication::setApplicationName(name);
+}
+
 } // namespace
