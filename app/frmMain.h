@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QGroupBox;
@@ -18,6 +19,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace platform {
+class CleanupFolder;
+}
 
 // The main window: the user's choices, the search that fills the list of project files, the
 // results, reset and exit. It owns the one search engine, cFind, from load to unload.
@@ -31,8 +36,9 @@ public:
     ~frmMain() override;
 
     // Deletes every file of the last search that no program holds open, and lists in lstResto
-    // the files that remain in the project.
-    void BorrarProject();
+    // the files that remain in the project. After a backup copy into `backupFolder`, a file that
+    // changed since it was copied is kept.
+    void BorrarProject(const std::optional<std::string>& backupFolder = std::nullopt);
     // True when the file counts as used by the project: another program holds it open, or it
     // cannot be opened for writing.
     bool ArchivoEnUso(const std::string& path) const;
@@ -96,6 +102,7 @@ private:
     std::string searchedFolder_;
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
     bool deleteAfterSearch_ = false; // closed during a search, to be deleted on close
+    platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
 
     // The controls, by their names in the window's design.
     QLineEdit* txtPath = nullptr;

@@ -4,6 +4,7 @@
 
 #include "bench/BenchSupport.h"
 #include "cleanup/ProjectCleanup.h"
+#include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
 #include "search/cFindFiles.h"
 #include "support/FileHolder.h"
@@ -32,9 +33,11 @@ std::vector<std::string> Search(const std::string& root) {
     return {engine->ColFiles()->begin(), engine->ColFiles()->end()};
 }
 
-double PerFileMicroseconds(const std::vector<std::string>& paths, platform::InUseMethod method) {
+// The in-use test as a cleanup asks it, after the one look at the processes.
+double PerFileMicroseconds(const std::string& project, const std::vector<std::string>& paths, platform::InUseMethod method) {
+    platform::CleanupFolder folder(project, method);
     const double seconds = bench::FastestOf(3, [&] {
-        for (const std::string& path : paths) platform::IsFileInUse(path, method);
+        for (const std::string& path : paths) folder.IsInUse(path);
     });
     return seconds * 1e6 / static_cast<double>(paths.size());
 }
@@ -47,7 +50,7 @@ struct Round {
 };
 
 // One round on a fresh tree: the cleanup of the project, and find over a copy of its unused files.
-Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, double* leaseMicros, double* scanMicros) {
+Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, double* leaseMicros, double* scanMicros, double* pictureMillis) {
     const std::string project = scratch + "/proyecto" + std::to_string(number);
     const std::string copy = scratch + "/copia" + std::to_string(number);
     shape = bench::BuildProjectTree(project, kNames);
@@ -64,9 +67,9 @@ Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, 
         std::vector<std::string> sample;
         for (std::size_t i = 1; i < found.size() && sample.size() < 2'000; i += 7)
             if (heldSet.count(found[i]) == 0) sample.push_back(found[i]);
-        *leaseMicros = PerFileMicroseconds(sample, platform::InUseMethod::Lease);
-        const std::vector<std::string> fewer(sample.begin(), sample.begin() + 100);
-        *scanMicros = PerFileMicroseconds(fewer, platform::InUseMethod::ProcessTable);
+        *leaseMicros = PerFileMicroseconds(project, sample, platform::InUseMethod::Lease);
+        *scanMicros = PerFileMicroseconds(project, sample, platform::InUseMethod::ProcessTable);
+        *pictureMillis = bench::FastestOf(3, [] { platform::CleanupFolder(".", platform::InUseMethod::ProcessTable); }) * 1e3;
     }
 
     // The copy holds only the files that the cleanup will delete, as find is to delete them all.
@@ -79,7 +82,8 @@ Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, 
     Round round;
     ::sync(); // both timings start with the tree's creation written out
     round.cleanupSeconds = bench::FastestOf(1, [&] {
-        remaining = CleanUpProject(list, {}, [](const std::string& path) { return platform::IsFileInUse(path); });
+        platform::CleanupFolder folder(project);
+        remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); });
     });
     ::sync();
     round.findSeconds = bench::FastestOf(1, [&] { bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr); });
@@ -96,12 +100,12 @@ int main() {
     bench::ScratchFolder scratch;
     constexpr int kRounds = 3;
     bench::TreeShape shape;
-    double leaseMicros = 0, scanMicros = 0;
+    double leaseMicros = 0, scanMicros = 0, pictureMillis = 0;
     std::vector<double> cleanups, finds, ratios;
     bool right = true;
     std::size_t remaining = 0;
     for (int number = 0; number < kRounds; ++number) {
-        const Round round = RunRound(scratch.Path(), number, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros);
+        const Round round = RunRound(scratch.Path(), number, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros, &pictureMillis);
         cleanups.push_back(round.cleanupSeconds);
         finds.push_back(round.findSeconds);
         ratios.push_back(round.cleanupSeconds / round.findSeconds);
@@ -111,8 +115,9 @@ int main() {
     std::printf("project: %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n",
                 shape.files, shape.folders, kHeldFiles, remaining, right ? "exactly the held ones" : "WRONG");
     std::printf("median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
-                "(rounds %.2f, %.2f, %.2f; target at most 2.0)\n",
+                "(rounds %.2f, %.2f, %.2f; target at most 1.5)\n",
                 kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1], ratios[2]);
-    std::printf("in-use test per file: lease %.1f us, process-table fallback %.1f us\n", leaseMicros, scanMicros);
+    std::printf("in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
+                "after one look at every process taking %.1f ms\n", leaseMicros, scanMicros, pictureMillis);
     return right ? 0 : 1;
 }

@@ -3,21 +3,33 @@
 #include "app/DisplayText.h"
 #include "app/frmMain.h"
 #include "cleanup/ProjectCleanup.h"
+#include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
 #include "search/Failure.h"
 
 #include <QListWidget>
 
-void frmMain::BorrarProject() {
+void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
     IgnoreFailure([&] { lstResto->clear(); });
     IgnoreFailure([&] {
         if (!cFind) return;
         const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == app::CheckValue::Checked};
-        const std::vector<std::string> remaining =
-            CleanUpProject(*cFind->ColFiles(), choices, [this](const std::string& path) { return ArchivoEnUso(path); });
+        platform::CleanupFolder folder(searchedFolder_);
+        if (backupFolder) folder.RequireBackupCopies(*backupFolder);
+        // The in-use test asks the folder that also does the deleting, which has looked at the
+        // machine's processes once for the whole cleanup.
+        cleanupFolder_ = &folder;
+        struct Finished {
+            platform::CleanupFolder*& current;
+            ~Finished() { current = nullptr; }
+        } finished{cleanupFolder_};
+        const std::vector<std::string> remaining = CleanUpProject(
+            *cFind->ColFiles(), choices, folder, [this](const std::string& path) { return ArchivoEnUso(path); });
         for (const std::string& entry : remaining) lstResto->addItem(app::ToText(entry));
     });
     bSinArchivos = false;
 }
 
-bool frmMain::ArchivoEnUso(const std::string& path) const { return platform::IsFileInUse(path); }
+bool frmMain::ArchivoEnUso(const std::string& path) const {
+    return cleanupFolder_ != nullptr ? cleanupFolder_->IsInUse(path) : platform::IsFileInUse(path);
+}

@@ -19,6 +19,7 @@ std::vector<std::string> CompanionPaths(const std::string& path) {
 }
 
 std::vector<std::string> CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices,
+                                        platform::CleanupFolder& folder,
                                         const std::function<bool(const std::string&)>& isInUse) {
     std::vector<std::string> remaining;
     auto listAsRemaining = [&](const std::string& path) {
@@ -31,7 +32,7 @@ std::vector<std::string> CleanUpProject(const StringList& foundFiles, const Clea
             const std::string path(found);
             if (!isInUse(path)) {
                 // A file that could not be deleted is still in the project.
-                if (!platform::DeleteFile(path)) listAsRemaining(path);
+                if (!folder.Delete(path)) listAsRemaining(path);
                 return;
             }
             // A file gone since the search (deleted by another program, or by an earlier cleanup)
@@ -41,7 +42,8 @@ std::vector<std::string> CleanUpProject(const StringList& foundFiles, const Clea
                 for (const std::string& companion : CompanionPaths(path)) {
                     IgnoreFailure([&] {
                         if (!platform::IsOrdinaryFile(companion)) return;
-                        platform::DeleteFile(companion);
+                        // Listed whether or not it could go: a refused companion is still there.
+                        folder.Delete(companion);
                         remaining.push_back(companion);
                     });
                 }

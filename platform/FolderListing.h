@@ -29,6 +29,7 @@ struct EntryDetails {
     std::uint64_t size = 0;
     FileTimes times;
     std::uint64_t volume = 0; // identifies the file system that holds the entry
+    bool mountPoint = false;  // another file system (or a bind mount) is mounted on this folder
 };
 
 // Lists one folder, one entry at a time, "." and ".." included as a Windows listing gives them.

@@ -41,10 +41,11 @@ std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, 
         if (entry.kind == platform::EntryKind::File) {
             files.push_back(std::move(entry));
         } else if (entry.kind == platform::EntryKind::Folder && searchSubDirs) {
-            if (driveVolume) {
-                const auto details = listing.Details(entry);
-                if (!details || details->volume != *driveVolume) continue;
-            }
+            // Like `rm --one-file-system`: a disk or a bind mount inside the chosen folder (a
+            // sample library, say) is not part of the project, so it is neither searched nor cleaned.
+            const auto details = listing.Details(entry);
+            if (!details || details->mountPoint) continue;
+            if (driveVolume && details->volume != *driveVolume) continue;
             subfolders.push_back(entry.name);
             AddOne(mDirCount);
         }

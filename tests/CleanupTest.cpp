@@ -1,8 +1,11 @@
 // The cleanup and its in-use test, on real files held open by real processes.
 
 #include "cleanup/ProjectCleanup.h"
+#include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
+#include "support/CleanupRun.h"
 #include "support/FileHolder.h"
+#include "support/Isolation.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
@@ -12,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -22,31 +26,47 @@ using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
-StringList ListOf(const std::vector<std::string>& paths) {
-    StringList list;
-    for (const std::string& path : paths) list.Append(path);
-    return list;
+std::vector<std::string> CleanUp(const TempFolder& project, const std::vector<std::string>& found, CleanupChoices choices = {}) {
+    return testing_support::CleanUp(project.Path(), found, choices);
 }
 
-std::vector<std::string> CleanUp(const std::vector<std::string>& found, CleanupChoices choices = {}) {
-    return CleanUpProject(ListOf(found), choices, [](const std::string& path) { return platform::IsFileInUse(path); });
+// Checks every way of holding a file against `methods`; returns the number of wrong answers and
+// says which on the error stream (the check may run in a child process).
+int WrongInUseAnswers(const TempFolder& project, const std::vector<platform::InUseMethod>& methods) {
+    const std::string free = project.File("free.wav");
+    int wrong = 0;
+    auto expect = [&](bool answer, bool expected, const char* what, platform::InUseMethod method, FileHolder::Way way) {
+        if (answer == expected) return;
+        ++wrong;
+        std::fprintf(stderr, "%s: method %d, way %d\n", what, int(method), int(way));
+    };
+    for (const platform::InUseMethod method : methods) {
+        for (const FileHolder::Way way : {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped,
+                                          FileHolder::Way::NoAccess}) {
+            // A descriptor opened for no access takes no part in leases: only the picture sees it.
+            if (method == platform::InUseMethod::Lease && way == FileHolder::Way::NoAccess) continue;
+            const std::string held = project.File("held.wav", "take");
+            {
+                FileHolder holder({held}, way);
+                expect(platform::IsFileInUse(held, method), true, "held", method, way);
+                expect(platform::IsFileInUse(free, method), false, "free", method, way);
+            }
+            expect(platform::IsFileInUse(held, method), false, "released", method, way);
+        }
+    }
+    return wrong;
 }
 
 TEST(InUseTest, SeesEveryWayAnotherProcessHoldsAFile) {
     TempFolder project;
-    const std::string free = project.File("free.wav");
-    for (const platform::InUseMethod method :
-         {platform::InUseMethod::Best, platform::InUseMethod::Lease, platform::InUseMethod::ProcessTable}) {
-        for (const FileHolder::Way way : {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped}) {
-            const std::string held = project.File("held.wav", "take");
-            {
-                FileHolder holder({held}, way);
-                EXPECT_TRUE(platform::IsFileInUse(held, method)) << int(method) << " way " << int(way);
-                EXPECT_FALSE(platform::IsFileInUse(free, method)) << int(method);
-            }
-            EXPECT_FALSE(platform::IsFileInUse(held, method)) << "released, method " << int(method);
-        }
-    }
+    EXPECT_EQ(WrongInUseAnswers(project, {platform::InUseMethod::Best}), 0);
+    // Where every process can be seen, the picture alone tells as much as the lease.
+    const int wrong = testing_support::RunWithOwnProcessTable([&] {
+        return WrongInUseAnswers(project, {platform::InUseMethod::Best, platform::InUseMethod::Lease,
+                                           platform::InUseMethod::ProcessTable});
+    });
+    if (wrong == 77) GTEST_SKIP() << "this machine refuses a PID namespace of the test's own";
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(InUseTest, FilesThatCannotBeOpenedForWritingAreInUse) {
@@ -89,12 +109,13 @@ TEST(Deletion, KeepsFilesThatAnotherProcessHoldsOpen) {
     const std::string target = project.File("target.wav");
     const std::string link = project.Link("link.wav", target);
     FileHolder holder({held}, FileHolder::Way::Reading);
-    EXPECT_FALSE(platform::DeleteFile(held));
+    platform::CleanupFolder folder(project.Path());
+    EXPECT_FALSE(folder.Delete(held));
     EXPECT_TRUE(Exists(held));
-    EXPECT_TRUE(platform::DeleteFile(link)); // the link only
+    EXPECT_TRUE(folder.Delete(link)); // the link only
     EXPECT_FALSE(Exists(link));
     EXPECT_TRUE(Exists(target));
-    EXPECT_FALSE(platform::DeleteFile(project.Folder("folder")));
+    EXPECT_FALSE(folder.Delete(project.Folder("folder")));
     EXPECT_TRUE(Exists(project / "folder"));
 }
 
@@ -106,7 +127,7 @@ TEST(Cleanup, DeletesUnusedFilesAndListsTheHeldOnesInOrder) {
     FileHolder writing({found[3]}, FileHolder::Way::Writing);
     FileHolder mapped({found[6]}, FileHolder::Way::Mapped);
 
-    EXPECT_THAT(CleanUp(found), ElementsAre(found[1], found[3], found[6]));
+    EXPECT_THAT(CleanUp(project, found), ElementsAre(found[1], found[3], found[6]));
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(Exists(found[i]), i == 1 || i == 3 || i == 6) << found[i];
 }
 
@@ -133,10 +154,10 @@ TEST(Cleanup, CompanionsOfAHeldFileGoWhenChosen) {
     FileHolder holder({wav}, FileHolder::Way::Reading);
 
     // Not chosen: no companion is touched.
-    EXPECT_THAT(CleanUp({wav}), ElementsAre(wav));
+    EXPECT_THAT(CleanUp(project, {wav}), ElementsAre(wav));
     EXPECT_TRUE(Exists(h2) && Exists(cue));
 
-    EXPECT_THAT(CleanUp({wav}, {.deleteCompanions = true}), ElementsAre(h2, cue, wav));
+    EXPECT_THAT(CleanUp(project, {wav}, {.deleteCompanions = true}), ElementsAre(h2, cue, wav));
     EXPECT_FALSE(Exists(h2));
     EXPECT_FALSE(Exists(cue));
     EXPECT_TRUE(Exists(wav));
@@ -144,7 +165,7 @@ TEST(Cleanup, CompanionsOfAHeldFileGoWhenChosen) {
 
     // Names only: the file by its display name, companions still by full path.
     project.File("take1.hdp");
-    EXPECT_THAT(CleanUp({wav}, {.deleteCompanions = true, .listNamesOnly = true}), ElementsAre(project / "take1.hdp", "take1.wav"));
+    EXPECT_THAT(CleanUp(project, {wav}, {.deleteCompanions = true, .listNamesOnly = true}), ElementsAre(project / "take1.hdp", "take1.wav"));
 }
 
 TEST(Cleanup, HeldHdpFileMayStandTwice) {
@@ -152,7 +173,7 @@ TEST(Cleanup, HeldHdpFileMayStandTwice) {
     const std::string hdp = project.File("take1.hdp");
     FileHolder holder({hdp}, FileHolder::Way::Reading);
     // Its own path is among its companions; it is held open, so it stays.
-    EXPECT_THAT(CleanUp({hdp}, {.deleteCompanions = true}), ElementsAre(hdp, hdp));
+    EXPECT_THAT(CleanUp(project, {hdp}, {.deleteCompanions = true}), ElementsAre(hdp, hdp));
     EXPECT_TRUE(Exists(hdp));
 }
 
@@ -165,7 +186,7 @@ TEST(Cleanup, ReadOnlyFilesPipesAndLinks) {
     const std::string target = project.File("target.wav");
     const std::string link = project.Link("link.wav", target);
 
-    EXPECT_THAT(CleanUp({readOnly, fifo, link}), ElementsAre(readOnly, fifo));
+    EXPECT_THAT(CleanUp(project, {readOnly, fifo, link}), ElementsAre(readOnly, fifo));
     EXPECT_TRUE(Exists(readOnly));
     EXPECT_TRUE(Exists(fifo));
     EXPECT_FALSE(Exists(link));
@@ -177,12 +198,12 @@ TEST(Cleanup, GonePathsAreNeitherDeletedNorListed) {
     const std::string wav = project.File("take1.wav");
     const std::string kept = project.File("kept.wav");
     FileHolder holder({kept}, FileHolder::Way::Reading);
-    EXPECT_TRUE(CleanUp({}).empty());
+    EXPECT_TRUE(CleanUp(project, {}).empty());
 
-    EXPECT_THAT(CleanUp({wav, kept}), ElementsAre(kept));
+    EXPECT_THAT(CleanUp(project, {wav, kept}), ElementsAre(kept));
     // A second cleanup of the same list: the deleted file is gone and no companion of it is tried.
     const std::string h2 = project.File("take1.h2");
-    EXPECT_THAT(CleanUp({wav, kept}, {.deleteCompanions = true}), ElementsAre(kept));
+    EXPECT_THAT(CleanUp(project, {wav, kept}, {.deleteCompanions = true}), ElementsAre(kept));
     EXPECT_TRUE(Exists(h2));
 }
 
@@ -196,7 +217,7 @@ TEST(Cleanup, FileWhoseDeletionFailsStaysListed) {
     ::chown((project / "Open").c_str(), 65534, 65534);
 
     const int failures = testing_support::RunUnprivileged([&] {
-        const auto remaining = CleanUp({locked, open});
+        const auto remaining = CleanUp(project, {locked, open});
         return (remaining == std::vector<std::string>{locked} ? 0 : 1) | (Exists(locked) ? 0 : 2) | (Exists(open) ? 4 : 0);
     });
     EXPECT_EQ(failures, 0);

@@ -1,6 +1,8 @@
 #include "support/FileHolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,8 +12,18 @@
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
 
-FileHolder::FileHolder(const std::vector<std::string>& paths, Way way) {
+// Changing users leaves a process undumpable, which hides its /proc entries from that user;
+// a program the user started is dumpable, and so is this one again.
+bool BecomeUser(uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0 &&
+           ::prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+} // namespace
+
+FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<uid_t> user) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
     child_ = ::fork();
@@ -23,8 +35,10 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
         char status = 'y';
+        if (user && !BecomeUser(*user)) status = 'n';
         for (const std::string& path : paths) {
-            const int fd = ::open(path.c_str(), way == Way::Writing ? O_WRONLY : O_RDONLY);
+            const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
+            const int fd = ::open(path.c_str(), mode);
             if (fd < 0) {
                 status = 'n';
                 continue;
@@ -44,11 +58,47 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way) {
     if (!told || status != 'y') throw std::runtime_error("the holding process could not open its files");
 }
 
-FileHolder::~FileHolder() {
-    if (child_ > 0) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
+namespace {
+
+void EndChild(pid_t child) {
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
     }
 }
+
+} // namespace
+
+FileHolder::~FileHolder() { EndChild(child_); }
+
+RenamingSaver::RenamingSaver(const std::string& path, std::optional<uid_t> user) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    child_ = ::fork();
+    if (child_ < 0) throw std::runtime_error("fork");
+    if (child_ == 0) {
+        ::close(ready[0]);
+        if (user && !BecomeUser(*user)) ::_exit(1);
+        const std::string temporary = path + ".tmp";
+        int previous = -1;
+        for (;;) {
+            const int fd = ::open(temporary.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, "take", 4) != 4 || ::rename(temporary.c_str(), path.c_str()) != 0) ::_exit(1);
+            if (previous >= 0) {
+                ::close(previous);
+            } else if (::write(ready[1], "y", 1) != 1) {
+                ::_exit(1);
+            }
+            previous = fd;
+        }
+    }
+    ::close(ready[1]);
+    char status = 0;
+    const bool told = ::read(ready[0], &status, 1) == 1;
+    ::close(ready[0]);
+    if (!told) throw std::runtime_error("the saving process could not save");
+}
+
+RenamingSaver::~RenamingSaver() { EndChild(child_); }
 
 } // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -13,14 +14,30 @@ public:
         Reading, // an open descriptor for reading
         Writing, // an open descriptor for writing
         Mapped,  // a memory mapping, its descriptor already closed
+        NoAccess, // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
     };
 
-    FileHolder(const std::vector<std::string>& paths, Way way);
+    // `user`, where given, is the user the process runs as (the caller being root).
+    FileHolder(const std::vector<std::string>& paths, Way way, std::optional<uid_t> user = std::nullopt);
     ~FileHolder();
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
 
     pid_t Pid() const { return child_; }
+
+private:
+    pid_t child_ = -1;
+};
+
+// A child process that saves the way many programs do, over and over until it is destroyed:
+// it writes a new file, renames it over `path` and keeps it open, then closes the one before.
+// The file at `path` is therefore always in use.
+class RenamingSaver {
+public:
+    explicit RenamingSaver(const std::string& path, std::optional<uid_t> user = std::nullopt);
+    ~RenamingSaver();
+    RenamingSaver(const RenamingSaver&) = delete;
+    RenamingSaver& operator=(const RenamingSaver&) = delete;
 
 private:
     pid_t child_ = -1;

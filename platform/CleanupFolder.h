@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/FileUse.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The one place that deletes files. It serves one cleanup of one searched folder and looks at
+// the processes of the machine once, when it is made.
+//
+// Every path is resolved from the searched folder downwards without following any link and
+// without entering another mount, as `rm --one-file-system` would; a path that no longer resolves
+// that way counts as in use and is never deleted. A file is removed only while the in-use test on
+// that very file says nobody uses it, and what is removed is the file that was tested: if the
+// name came to point at another file meanwhile, that file is kept.
+class CleanupFolder {
+public:
+    explicit CleanupFolder(const std::string& searchedFolder, InUseMethod method = InUseMethod::Best);
+    ~CleanupFolder();
+    CleanupFolder(const CleanupFolder&) = delete;
+    CleanupFolder& operator=(const CleanupFolder&) = delete;
+
+    // After a backup copy into `backupFolder`: a file is deleted only while its size and
+    // modification time still equal those of its copy there, so a take that changed after it
+    // was copied is kept.
+    void RequireBackupCopies(const std::string& backupFolder);
+
+    // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
+    // resolve inside it counts as in use.
+    bool IsInUse(const std::string& path);
+
+    // Deletes the file at `path` for good, unless it is in use. A symbolic link is removed
+    // itself, never what it points to; folders and special files are never deleted. True when
+    // the file was removed.
+    bool Delete(const std::string& path);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

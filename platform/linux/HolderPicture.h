@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+
+// Which files the other processes of the machine hold: their open descriptors and their memory
+// mappings, read once from /proc. Reading descriptors' details and mappings from there touches
+// no file system, so an unresponsive network or FUSE mount cannot hang it; and it sees holders
+// that a write lease misses (a descriptor opened with access mode 3, a mapping on overlayfs).
+class HolderPicture {
+public:
+    // Looks at every process once; this process itself is left out.
+    static HolderPicture Take();
+
+    // True when some other process held the file open or mapped when the picture was taken.
+    // `fd` is this program's own descriptor on the file, `info` its fstat.
+    bool Holds(int fd, const struct stat& info) const;
+
+    // False when processes may be missing from the picture: those of other users for an
+    // unprivileged program, every process /proc hides, or one that could not be read.
+    bool SeesEveryProcess() const { return seesEveryProcess_; }
+
+private:
+    struct FileKey {
+        std::uint64_t device;
+        std::uint64_t inode;
+        bool operator==(const FileKey&) const = default;
+    };
+    struct FileKeyHash {
+        std::size_t operator()(const FileKey& key) const { return std::hash<std::uint64_t>()(key.device * 0x9E3779B97F4A7C15ull ^ key.inode); }
+    };
+
+    void ReadProcess(int procFd, const char* pid);
+    bool ReadDescriptors(int procFd, const char* pid);
+    bool ReadMappings(int procFd, const char* pid);
+    void AddOpenFile(int procFd, const char* pid, std::uint64_t mountId, std::uint64_t inode);
+
+    std::unordered_map<std::uint64_t, std::uint64_t> ownMounts_; // mount id -> device, as this program sees them
+    std::unordered_set<FileKey, FileKeyHash> held_;
+    std::unordered_set<std::uint64_t> heldOnUnknownDevice_; // inodes whose mount could not be told
+    bool seesEveryProcess_ = false; // until a look at every process says otherwise
+};
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/linux/InUseJudgement.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace platform {
+namespace {
+
+// "Not writable by this user", asked of the open file itself so that no name can be swapped in.
+bool WritableByThisUser(int fd) {
+    if (::syscall(SYS_faccessat2, fd, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0) return true;
+    if (errno != ENOSYS) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+int OpenAt2(int folderFd, const char* name, int flags, unsigned long long resolve) {
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+    how.resolve = resolve;
+    return static_cast<int>(::syscall(SYS_openat2, folderFd, name, &how, sizeof how));
+}
+
+} // namespace
+
+int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve) {
+    // Non-blocking, so that a file under somebody else's lease answers at once instead of waiting.
+    const int fd = OpenAt2(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | extraFlags, resolve);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return OpenAt2(folderFd, name, O_PATH | extraFlags, resolve);
+}
+
+bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, InUseMethod method,
+                std::optional<WriteLease>& lease) {
+    if (!S_ISREG(info.st_mode)) return true;
+    // Without any write permission bit the file is read-only, also for root, who may write anyway.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    if (!WritableByThisUser(fd)) return true;
+
+    if (method == InUseMethod::ProcessTable) return picture.Holds(fd, info) || !picture.SeesEveryProcess();
+
+    const WriteLease::Answer answer = lease.emplace(fd).Result();
+    if (answer == WriteLease::Answer::HeldElsewhere) return true;
+    if (method == InUseMethod::Lease) return answer != WriteLease::Answer::Granted;
+    // A lease misses a mapping on overlayfs and a descriptor opened for no access at all.
+    if (picture.Holds(fd, info)) return true;
+    // Where no lease can be had, only a picture of every process can clear the file.
+    return answer != WriteLease::Answer::Granted && !picture.SeesEveryProcess();
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#include "platform/linux/WriteLease.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// While a lease is held, another process that opens the file makes the kernel signal the holder
+// with SIGIO, whose default action ends the program. The lease lasts microseconds and is never
+// meant to be broken, so the signal is ignored, once, for the whole program.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGIO, SIG_IGN); });
+}
+
+} // namespace
+
+WriteLease::WriteLease(int fd) : fd_(fd) {
+    IgnoreLeaseBreakSignal();
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        answer_ = Answer::Granted;
+        return;
+    }
+    // EAGAIN (EBUSY on older kernels) means open elsewhere; EACCES and EPERM (not the owner, no
+    // CAP_LEASE), EINVAL (no leases on this file system) and EBADF (no read access) tell nothing.
+    answer_ = (errno == EAGAIN || errno == EBUSY) ? Answer::HeldElsewhere : Answer::Unavailable;
+}
+
+WriteLease::~WriteLease() {
+    if (answer_ == Answer::Granted) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace platform {
+
+// A write lease on a file opened for reading. The kernel grants it only while no other
+// descriptor is open on the file anywhere on the machine, and while it is held every other
+// open of the file waits: between the test and the removal nobody can start using the file.
+class WriteLease {
+public:
+    enum class Answer {
+        Granted,       // nobody else has the file open
+        HeldElsewhere, // another descriptor is open on the file
+        Unavailable,   // says nothing: not the owner, or a file system without leases
+    };
+
+    explicit WriteLease(int fd);
+    ~WriteLease();
+    WriteLease(const WriteLease&) = delete;
+    WriteLease& operator=(const WriteLease&) = delete;
+
+    Answer Result() const { return answer_; }
+
+private:
+    int fd_;
+    Answer answer_;
+};
+
+} // namespace platform

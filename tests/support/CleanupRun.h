@@ -1,0 +1,28 @@
+#pragma once
+
+#include "cleanup/ProjectCleanup.h"
+#include "platform/CleanupFolder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+inline StringList ListOf(const std::vector<std::string>& paths) {
+    StringList list;
+    for (const std::string& path : paths) list.Append(path);
+    return list;
+}
+
+// The cleanup of `found` as the main window runs it: one folder object for the searched folder
+// tests and deletes; after a backup into `backupFolder`, changed files are kept.
+inline std::vector<std::string> CleanUp(const std::string& searchedFolder, const std::vector<std::string>& found,
+                                        CleanupChoices choices = {},
+                                        const std::optional<std::string>& backupFolder = std::nullopt) {
+    platform::CleanupFolder folder(searchedFolder);
+    if (backupFolder) folder.RequireBackupCopies(*backupFolder);
+    return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+}
+
+} // namespace testing_support
