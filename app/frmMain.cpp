@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "platform/CleanupFolder.h"
+
 #include "app/ControlTable.h"
 #include "app/DisplayText.h"
 #include "app/MainWindowLayout.h"
@@ -151,6 +153,7 @@ void frmMain::BuscarProyecto() {
         ~SearchEnds() { window.SearchUnwound(); }
     } searchEnds{*this};
     searchedFolder_ = ToPath(txtPath->text());
+    searchedIdentity_ = platform::IdentityOf(searchedFolder_);
     emit SearchStarting();
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }

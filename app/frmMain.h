@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CheckBox.h"
+#include "platform/CleanupFolder.h"
 #include "platform/UserInterface.h"
 #include "platform/qt/QtDesktop.h"
 #include "search/cFindFiles.h"
@@ -20,9 +21,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace platform {
-class CleanupFolder;
-}
 
 // The main window: the user's choices, the search that fills the list of project files, the
 // results, reset and exit. It owns the one search engine, cFind, from load to unload.
@@ -100,6 +98,7 @@ private:
     bool bSinArchivos = true;
     bool bBorrarAsociados = false;
     std::string searchedFolder_;
+    std::optional<platform::FolderIdentity> searchedIdentity_; // the folder found there when the search started
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
     bool deleteAfterSearch_ = false; // closed during a search, to be deleted on close
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs

@@ -15,6 +15,8 @@ void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
         if (!cFind) return;
         const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == app::CheckValue::Checked};
         platform::CleanupFolder folder(searchedFolder_);
+        // A folder that could not be identified when the search started held nothing to delete.
+        folder.RequireIdentity(searchedIdentity_.value_or(platform::FolderIdentity{}));
         if (backupFolder) folder.RequireBackupCopies(*backupFolder);
         // The in-use test asks the folder that also does the deleting, which has looked at the
         // machine's processes once for the whole cleanup.

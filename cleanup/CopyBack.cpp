@@ -176,7 +176,8 @@ void CopyBack::BackUpAndDelete() {
         LabelFin->setText(ToText(backup_texts::NothingDeleted()));
         return;
     }
-    if (!main_.isNull()) main_->BorrarProject();
+    // A take written to after its copy was made is not what the backup holds: it stays.
+    if (!main_.isNull()) main_->BorrarProject(sCarpetaBack);
     LabelFin->setText(ToText(backup_texts::Deleted()));
 }
 

@@ -2,10 +2,24 @@
 
 #include "platform/FileUse.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
+
+// What tells one folder from another while both exist: a folder put in the place of the searched
+// one after the search (another disk mounted at the same place, a link, a copy) differs in it.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The identity of the folder at `path` (links followed, as a search follows them); none when
+// there is no folder there.
+std::optional<FolderIdentity> IdentityOf(const std::string& path);
 
 // The one place that deletes files. It serves one cleanup of one searched folder and looks at
 // the processes of the machine once, when it is made.
@@ -21,6 +35,10 @@ public:
     ~CleanupFolder();
     CleanupFolder(const CleanupFolder&) = delete;
     CleanupFolder& operator=(const CleanupFolder&) = delete;
+
+    // The folder searched must still be the one that was there when the search started: if
+    // another has taken its place, nothing is deleted and every file counts as in use.
+    void RequireIdentity(const FolderIdentity& searched);
 
     // After a backup copy into `backupFolder`: a file is deleted only while its size and
     // modification time still equal those of its copy there, so a take that changed after it

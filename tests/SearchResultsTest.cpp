@@ -60,6 +60,9 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                 // each file once
         {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},             // no extension too
         {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},    // blanks spoil the rest
+        {"*.", {"noext"}},                                                           // names without a dot
+        {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                       // trailing dot dropped
+        {"*.wa?;*.h2", {"e.h2"}},                                                    // extensions as written
     };
     for (const auto& c : cases) {
         SearchBench bench;

@@ -51,6 +51,18 @@ CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod meth
 
 CleanupFolder::~CleanupFolder() = default;
 
+std::optional<FolderIdentity> IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    return FolderIdentity{info.st_dev, info.st_ino};
+}
+
+void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
+    struct stat info {};
+    if (!state_->folder.Valid() || ::fstat(state_->folder.Get(), &info) != 0 || FolderIdentity{info.st_dev, info.st_ino} != searched)
+        state_->folder = Descriptor();
+}
+
 void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
     std::string folder = backupFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

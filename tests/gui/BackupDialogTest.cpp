@@ -71,6 +71,12 @@ protected:
         return names;
     }
     bool Exists(const std::string& relative) { return platform::PathExists(place / relative); }
+    std::vector<std::string> Listed(const char* name) {
+        std::vector<std::string> entries;
+        auto* list = main->findChild<QListWidget*>(name);
+        for (int i = 0; list != nullptr && i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
+        return entries;
+    }
 
     TempFolder place;
     std::string project;
@@ -219,6 +225,24 @@ TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
 
     In<QPushButton>(dialog, "cmdSalir")->click();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    // A program writes to a take after the copy ends and before the deletion starts.
+    ui.onPointer = [&](platform::MousePointer pointer) {
+        if (pointer != platform::MousePointer::Default || !Exists("Proyecto_Back/a.wav")) return;
+        std::FILE* take = std::fopen((place / "Proyecto/a.wav").c_str(), "a");
+        std::fputs(" y mas", take);
+        std::fclose(take);
+        ui.onPointer = nullptr;
+    };
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    ASSERT_EQ(ui.onPointer, nullptr) << "the copy never ended";
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto/Sub/b.wav"));
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(place / "Proyecto/a.wav"));
 }
 
 TEST_F(BackupDialog, NoDeletesWithoutACopyAndLeavesNoButton) {

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -356,6 +358,23 @@ TEST_F(MainWindowCleanup, DeletesWhatNobodyHoldsAndListsTheRest) {
     EXPECT_EQ(Listed("lstResult").size(), 3u);
     EXPECT_FALSE(window.SinArchivos());
     EXPECT_EQ(ui.pumps, 3); // two folders and the end of the search; the cleanup pumps nothing
+}
+
+TEST_F(MainWindowCleanup, AnotherFolderPutInTheSearchedOnesPlaceIsLeftAlone) {
+    ChooseFolder(project.Path());
+    // Another project under the same path, as another disk mounted at the same place would be.
+    std::filesystem::rename(project.Path(), project.Path() + ".antes");
+    TempFolder other;
+    std::filesystem::rename(other.Path(), project.Path());
+    project.File("a.wav");
+    project.File("Sub/b.wav");
+
+    window.BorrarProject();
+    EXPECT_TRUE(platform::PathExists(project / "a.wav"));
+    EXPECT_TRUE(platform::PathExists(project / "Sub/b.wav"));
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(project / "a.wav", project / "Sub/b.wav"));
+    std::filesystem::rename(project.Path(), other.Path());
+    std::filesystem::rename(project.Path() + ".antes", project.Path());
 }
 
 } // namespace
