@@ -55,7 +55,8 @@ void SetAutoSizeText(QLabel* label, const std::string& text) {
 
 CopyBack* CopyBack::Open(frmMain& main, platform::UserInterface& ui) {
     QPointer<CopyBack>& dialog = OpenDialog();
-    if (dialog.isNull()) {
+    // A dialog closed from inside a handler lingers, hidden, until the event loop deletes it.
+    if (dialog.isNull() || !dialog->isVisible()) {
         dialog = new CopyBack(main, ui);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         app::ProgramLifetime::Instance().Watch(*dialog);
@@ -72,7 +73,6 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
     // A fixed single border: title bar and close button, no resizing, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
     app::UseDesignFont(*this);
 
     const app::ControlMap controls = app::CreateControls(*this, cleanup::BackupDialogControls());
@@ -90,11 +90,15 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
               ControlNamed<app::SpacedTextLabel>(controls, "Label1(1)")};
     LabelTime = {ControlNamed<QLabel>(controls, "LabelTime(0)"), ControlNamed<QLabel>(controls, "LabelTime(1)")};
     connect(cmdSalir, &QPushButton::clicked, this, &CopyBack::cmdSalir_Click);
+    // The question was asked about the files of the last search; a new one makes it void.
+    connect(&main, &frmMain::SearchStarting, this, [this] {
+        if (!FrameA->isHidden()) close();
+    });
 
+    Form_Load();
     // Centred on the screen, as designed.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Form_Load();
 }
 
 platform::WindowHandle CopyBack::Handle() { return static_cast<platform::WindowHandle>(winId()); }
@@ -106,7 +110,7 @@ void CopyBack::Form_Load() {
     Label1[0]->setText(ToText(backup_texts::Question()));
     Label1[0]->show();
     Label1[1]->hide();
-    ApplyOuterSize();
+    ApplyDesignSize();
     LabelTime[0]->hide();
     LabelTime[1]->hide();
     LabelTotal->hide();
@@ -120,18 +124,17 @@ std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
     return bEncima ? 1 : 0;
 }
 
-void CopyBack::ApplyOuterSize() {
-    // The outer size includes the window system's frame, known once the window is shown.
-    const QSize frame = frameGeometry().size() - size();
-    setFixedSize(QSize(app::Pixels(cleanup::kBackupOuterWidthTwips), app::Pixels(cleanup::kBackupOuterHeightTwips)) - frame);
-}
-
-void CopyBack::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ApplyOuterSize();
+void CopyBack::ApplyDesignSize() {
+    // The design's outer size is its client area in the frame of the system it was drawn on.
+    // Frames differ between window managers, and under X11 the frame is known only some time
+    // after the window is shown; so the client area, where the controls sit, keeps its design
+    // size, and the window manager draws its own frame around it.
+    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {
+    // While a search runs, the list that "SI" and "NO" would delete from is still being filled.
+    if (Index != kCancelar && !main_.isNull() && main_->Searching()) return;
     switch (Index) {
     case kSi: BackUpAndDelete(); break;
     case kNo: DeleteWithoutCopy(); break;

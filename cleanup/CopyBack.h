@@ -42,9 +42,6 @@ public:
     // How often the copy's progress is painted at most; tests ask for every step.
     void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Form_Load();
     void cmdOpcion_Click(int Index);
@@ -57,7 +54,7 @@ private:
     void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
-    void ApplyOuterSize();
+    void ApplyDesignSize();
     void PaintNow();
     void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine);
     platform::WindowHandle Handle();

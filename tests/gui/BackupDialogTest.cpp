@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -99,7 +101,10 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Copia de seguridad del Proyecto");
-    EXPECT_EQ(dialog->frameGeometry().size(), QSize(5325 / 15, 4965 / 15));
+    // The client area keeps its design size once shown; the window system adds its frame.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->geometry().size(), QSize(5235 / 15, 4665 / 15));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
     EXPECT_EQ(Text(dialog, "Label1(0)"), std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." +
                                              std::string(9, ' ') + "Quieres hacer una copia de seguridad antes del borrado ?" +
@@ -141,6 +146,24 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     const QObjectList& inBack = In(dialog, "Back")->children();
     EXPECT_GT(inBack.indexOf(In(dialog, "Label1(1)")), inBack.indexOf(In(dialog, "Label1(0)")));
     EXPECT_GT(inBack.indexOf(In(dialog, "FrameA")), inBack.indexOf(In(dialog, "Label1(1)")));
+}
+
+TEST_F(BackupDialog, OpensWithTheFocusOnCancelarSoThatAKeyPressDeletesNothing) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    QCoreApplication::processEvents(); // the window system's activation arrives as an event
+    ASSERT_TRUE(dialog->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "cmdOpcion(2)");
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(focus, &press);
+    QCoreApplication::sendEvent(focus, &release);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
@@ -294,6 +317,96 @@ TEST_F(BackupDialog, SearchedFolderWithATrailingSeparatorCannotHoldItsOwnBackup)
     EXPECT_THAT(Text(dialog, "Label1(1)"), testing::HasSubstr("No se ha podido crear"));
     EXPECT_FALSE(Exists("Proyecto/_Back"));
     EXPECT_TRUE(Exists("Proyecto/a.wav"));
+}
+
+TEST_F(BackupDialog, FolderChosenDuringASearchIsIgnoredAndSiDeletesOnlyWhatWasCopied) {
+    place.File("Otro/c.wav");
+    place.File("Otro/Sub/d.wav");
+    place.File("Otro/Sub/d.hdp");
+    const std::vector<std::string> files = {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp",
+                                            "Proyecto/notes.txt", "Otro/c.wav", "Otro/Sub/d.wav", "Otro/Sub/d.hdp"};
+    bool chosen = false;
+    ui.onPump = [&] {
+        if (chosen) return;
+        chosen = true;
+        ui.chosenFolder = place / "Otro";
+        main->findChild<QPushButton*>("cmdBrowserFolder")->click();
+    };
+    Search();
+    ui.onPump = nullptr;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(ui.chooserCalls.size(), 1u); // the folder button did nothing during the search
+    EXPECT_EQ(main->findChild<QLineEdit*>("txtPath")->text().toStdString(), project);
+
+    CopyBack* dialog = PressDelete();
+    ASSERT_NE(dialog, nullptr);
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    const std::string copied = dialog->CarpetaBack();
+    EXPECT_EQ(copied, project + "_Back");
+    // Whatever is gone from its place is in the backup.
+    for (const std::string& file : files) {
+        const std::string inBackup = copied + file.substr(file.find('/'));
+        EXPECT_TRUE(Exists(file) || platform::PathExists(inBackup)) << file;
+    }
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
+    for (const char* file : {"Otro/c.wav", "Otro/Sub/d.wav", "Otro/Sub/d.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("Otro_Back"));
+}
+
+TEST_F(BackupDialog, NewSearchClosesADialogStillAskingAndLeavesAnAnsweredOne) {
+    const struct {
+        const char* answer; // the button pressed before the new search, or none
+        bool staysOpen;
+    } cases[] = {{nullptr, false}, {"cmdOpcion(1)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "still asking");
+        Search();
+        QPointer<CopyBack> dialog = PressDelete();
+        ASSERT_FALSE(dialog.isNull());
+        if (c.answer) In<QPushButton>(dialog, c.answer)->click();
+        place.File("Proyecto/a.wav"); // deleted by "NO"; found again by the new search
+
+        Search();
+        EXPECT_EQ(!dialog.isNull() && dialog->isVisible(), c.staysOpen);
+        EXPECT_TRUE(Exists("Proyecto/a.wav"));
+        EXPECT_FALSE(Exists("Proyecto_Back"));
+
+        // The delete button asks afresh for the new search, and that dialog stays.
+        if (!c.staysOpen) {
+            QPointer<CopyBack> fresh = PressDelete();
+            EXPECT_NE(fresh, dialog);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(fresh.isNull());
+            EXPECT_TRUE(fresh->isVisible());
+            EXPECT_THAT(Shown(fresh), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "CopyBack") widget->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BackupDialog, SiAndNoDoNothingWhileASearchRuns) {
+    Search();
+    QPointer<CopyBack> dialog;
+    ui.onPump = [&] {
+        if (!dialog.isNull()) return;
+        dialog = CopyBack::Open(*main, ui); // as if it were opened during the search
+        In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+        In<QPushButton>(dialog, "cmdOpcion(1)")->click();
+    };
+    Search();
+    ui.onPump = nullptr;
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
+    for (const char* button : {"cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)"}) EXPECT_TRUE(In(dialog, button)->isEnabled());
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+
+    // Once the search has ended, the same dialog answers.
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    EXPECT_TRUE(Exists("Proyecto_Back/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
 }
 
 TEST_F(BackupDialog, ChoicesAfterTheMainWindowClosedDeleteNothing) {
