@@ -18,8 +18,9 @@ constexpr std::int32_t kNameContains = 1;
 
 void cFindFiles::SearchFolder(std::string path, std::optional<std::uint64_t> driveVolume) {
     if (mStopSearch) return;
-    ui_.PumpMessages();
     try {
+        // The pump runs the user's handlers; one that fails ends the walk of this folder only.
+        ui_.PumpMessages();
         if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
         // The folder's listing is closed before descending, so deep trees keep no more folders open.
         const std::vector<std::string> subfolders = ReportFolderFiles(path, driveVolume);
