@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -103,6 +104,9 @@ TEST(PathHelpers, FileExistForFilesFoldersPatternsAndRoots) {
     TempFolder folder;
     folder.File("Tomas/take01.wav");
     folder.Folder("Vacia");
+    folder.Link("Tomas/alias.wav", folder / "Tomas/take01.wav");
+    folder.Link("Tomas/dangling.wav", folder / "Tomas/missing.wav");
+    ASSERT_EQ(::mkfifo((folder / "Tomas/pipe.wav").c_str(), 0644), 0);
     SearchBench bench;
     const struct {
         std::string text;
@@ -117,6 +121,15 @@ TEST(PathHelpers, FileExistForFilesFoldersPatternsAndRoots) {
         {folder / "missing.wav", false},
         {"/", false},                       // a root: the directory search finds no entry
         {"", false},
+        // A name is searched like a pattern: by the listing's rules, and only what it lists.
+        {folder / "TOMAS/take01.wav", false}, // the folders on the way: as the file system finds them
+        {folder / "Tomas/TAKE01.WAV", true},
+        {folder / "Tomas/take01.wav.", true}, // a trailing dot is dropped
+        {folder / "VACIA", true},
+        {folder / "Tomas/alias.wav", true},   // a link to a file is a file
+        {folder / "Tomas/dangling.wav", false},
+        {folder / "Tomas/pipe.wav", false},
+        {folder / "Tomas/pipe.*", false},
     };
     for (const auto& c : cases) EXPECT_EQ(bench.engine->FileExist(c.text), c.exists) << c.text;
 }

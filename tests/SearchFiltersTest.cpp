@@ -201,9 +201,12 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 9).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, -1).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "missing.wav", 7).Days(), 0);
-    // A wildcard takes the first entry that fits.
+    // A wildcard takes the first entry that fits; a name is searched by the same rules.
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "pipe.wav", 7).Days(), 0); // no listing shows it
     // The creation date is the birth time that the file system keeps: today, not the touched date.
     EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
