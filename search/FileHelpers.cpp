@@ -2,6 +2,7 @@
 
 #include "search/cFindFiles.h"
 
+#include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
 #include "search/DirectorySearch.h"
@@ -30,9 +31,7 @@ std::string FirstCharacters(const std::string& text, std::size_t characters) {
 } // namespace
 
 std::string cFindFiles::GetDriveFromPath(const std::string& sPath) const {
-    // The root of an absolute path is the file system's root; a relative path has none.
-    std::string root = !sPath.empty() && sPath.front() == platform::kPathSeparator ? std::string(1, platform::kPathSeparator)
-                                                                                  : std::string();
+    std::string root = platform::DriveRootOf(sPath);
     return StripNulls(root);
 }
 
