@@ -131,7 +131,8 @@ private:
     void SearchFolder(std::string path, const std::optional<DriveWalk>& drive);
     // Reports the files of one folder and returns the names of the subfolders to walk.
     std::vector<std::string> ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive);
-    // False when the folder was already walked in this search of every drive.
+    // Notes a folder of a shared file system as walked; false when it already was, in this search
+    // of every drive.
     bool FirstVisit(std::uint64_t volume, std::uint64_t fileId);
     bool FitsPatterns(const std::string& name) const;
     bool MatchFileName(const std::string& name) const;
