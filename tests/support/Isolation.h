@@ -42,8 +42,9 @@ private:
 std::optional<std::string> RunInOwnRoot(const std::string& root, const std::function<bool(std::string& why)>& prepare,
                                         const std::function<std::string()>& body, std::string& why);
 
-// Runs a program found on the PATH with its arguments and waits for it; its exit code, or -1 when
-// it could not be started or did not exit.
+// Runs a program found on the PATH with its arguments and waits for it, its chatter on standard
+// output dropped (what went wrong still shows on standard error); its exit code, or -1 when it
+// could not be started or did not exit.
 int RunProgram(const std::vector<std::string>& command);
 
 // Runs `body` in a child process that sees only its own descendants in /proc (a PID namespace of
