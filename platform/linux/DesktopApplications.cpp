@@ -37,12 +37,14 @@ std::optional<std::string> ContentTypeOf(const std::string& path) {
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     guchar start[kSniffedBytes];
     ssize_t length = 0;
-    // Non-blocking, so that a file whose lock or lease another program holds is not waited for.
+    // Non-blocking, so that a file on which another program holds a lease is not waited for: its
+    // name alone tells the type then.
     if (const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); fd >= 0) {
         length = ::read(fd, start, sizeof start);
         ::close(fd);
     }
-    const OwnedText type(g_content_type_guess(path.c_str(), length > 0 ? start : nullptr, length > 0 ? static_cast<gsize>(length) : 0, nullptr));
+    const gsize known = length > 0 ? static_cast<gsize>(length) : 0;
+    const OwnedText type(g_content_type_guess(path.c_str(), known > 0 ? start : nullptr, known, nullptr));
     return std::string(type.get());
 }
 
