@@ -17,7 +17,8 @@ bool IsDirectory(const std::string& path);
 
 namespace platform {
 
-// Identifies the file system that holds the path; none when the path cannot be reached.
+// Identifies the file system that holds the path; none when the path cannot be reached, or only
+// by mounting a file system (an automount point that is not mounted now, which stays so).
 std::optional<std::uint64_t> VolumeOf(const std::string& path);
 
 } // namespace platform

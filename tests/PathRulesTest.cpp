@@ -189,4 +189,24 @@ TEST(TextCase, LowersLatinLettersAndKeepsOtherBytes) {
     EXPECT_EQ(platform::LowerCase(std::string("A\xff\xc3")), std::string("a\xff\xc3"));
 }
 
+TEST(TextCase, LowersEveryScriptByUnicodesSimpleMapping) {
+    const struct {
+        std::string text, lower;
+    } cases[] = {
+        {"ČAS Ŕ Ő", "čas ŕ ő"},                                  // Central European letters
+        {"ΩΜΈΓΑ", "ωμέγα"},                                      // Greek
+        {"ЖУК Ё", "жук ё"},                                      // Cyrillic
+        {"\xc4\xb0", "i"},                                        // İ lowers to a shorter sequence
+        {"\xe2\x84\xaa", "k"},                                    // the Kelvin sign
+        {"\xc8\xba", "\xe2\xb1\xa5"},                             // Ⱥ lowers to a longer sequence
+        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                 // beyond the first plane
+        {"ß ẞ", "ß ß"},
+        {"日本 ½ €", "日本 ½ €"},                                 // no case: unchanged
+        {"\xe0\x80\x81", "\xe0\x80\x81"},                       // an overlong sequence keeps its bytes
+        {"\xed\xa0\x80" "A", "\xed\xa0\x80" "a"},                // so does a lone surrogate
+        {"\xc3", "\xc3"},                                         // a cut sequence too
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::LowerCase(c.text), c.lower) << c.text;
+}
+
 } // namespace

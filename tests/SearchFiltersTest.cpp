@@ -3,6 +3,7 @@
 #include "search/DateTime.h"
 #include "search/Failure.h"
 #include "search/SearchFilters.h"
+#include "support/Isolation.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
 
@@ -45,6 +46,12 @@ protected:
         fields.tm_sec = second;
         const timespec times[2] = {{::timegm(&fields), 0}, {::timegm(&fields), 0}};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+
+    // Whether the file system that holds `path` keeps the moment each file was made.
+    static bool KeepsBirthTime(const std::string& path) {
+        struct statx info {};
+        return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
     }
 
     static platform::FileTime Utc(int year, int month, int day, int hour, int minute) {
@@ -183,9 +190,18 @@ TEST_F(InMadrid, SearchFiltersByLocalModificationDateAcrossDaylightSaving) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{project / "early.wav", project / "late.wav"}));
 
-    // The options stay for the next search; a handler's change applies from the next entry.
+    // The options stay for the next search.
     bench.engine->Find(project.Path(), "*.wav", "", 1);
     EXPECT_EQ(bench.Found().size(), 2u);
+
+    // A handler's change applies from the next entry on: once the first of the two is reported,
+    // the bound moves back a day, and the other one no longer passes.
+    bench.recorder.onGetFile = [&](const std::string&) {
+        bench.engine->SetDateLastModifiedTo(DateTime::FromParts(2010, 3, 27));
+    };
+    bench.engine->Find(project.Path(), "*.wav", "", 1);
+    ASSERT_EQ(bench.Found().size(), 1u);
+    EXPECT_TRUE(bench.Found()[0] == project / "early.wav" || bench.Found()[0] == project / "late.wav") << bench.Found()[0];
 }
 
 TEST_F(InMadrid, FileDateTimeOptions) {
@@ -201,12 +217,46 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 9).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, -1).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "missing.wav", 7).Days(), 0);
-    // A wildcard takes the first entry that fits.
+    // A wildcard takes the first entry that fits; a name is searched by the same rules.
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
-    // The creation date is the birth time that the file system keeps: today, not the touched date.
-    EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "pipe.wav", 7).Days(), 0); // no listing shows it
+    // The creation date is the birth time where the file system keeps one (today, not the
+    // touched date), else the modification time that stands in for it.
+    if (KeepsBirthTime(take))
+        EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    else
+        EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
+}
+
+// On a file system that keeps no birth time (ramfs keeps none), the modification time stands in
+// for the creation time, in the dates of a file and in the filters alike.
+TEST_F(InMadrid, ModificationTimeStandsInForAMissingBirthTime) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "no mount namespace of its own";
+    TempFolder scratch;
+    std::string why;
+    const auto ram = testing_support::ScopedMount::Make("ramfs", "barrelo-ramfs", scratch / "ram", "", why);
+    if (!ram) GTEST_SKIP() << why;
+    const std::string take = scratch.File("ram/take.wav");
+    ASSERT_FALSE(KeepsBirthTime(take));
+    Touch(take, 2010, 4, 4, 16, 5, 59); // 18:05:59 in Madrid
+
+    SearchBench bench;
+    auto& engine = *bench.engine;
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 3).Days(), DateTime::FromParts(1899, 12, 30, 18, 5).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 6).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+
+    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 4));
+    engine.SetDateCreationTo(DateTime::FromParts(2010, 4, 4));
+    engine.Find(scratch / "ram", "*.wav", "", 1);
+    EXPECT_EQ(bench.Found(), std::vector<std::string>{take});
+    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 5));
+    engine.Find(scratch / "ram", "*.wav", "", 1);
+    EXPECT_TRUE(bench.Found().empty());
 }
 
 } // namespace

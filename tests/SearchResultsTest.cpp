@@ -1,5 +1,6 @@
 // What a search reports, in what order, and what it counts.
 
+#include "support/Isolation.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
@@ -10,10 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
+using testing_support::ScopedMount;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
@@ -96,6 +102,29 @@ TEST(SearchResults, NameFilterWithBothFindOptions) {
         std::vector<std::string> expected;
         for (const std::string& name : c.found) expected.push_back(project / name);
         EXPECT_EQ(Sorted(bench.Found()), Sorted(expected)) << '"' << c.name << "\" option " << c.option;
+    }
+}
+
+TEST(SearchResults, LettersOfEveryScriptAreFoundWithoutRegardToCase) {
+    TempFolder project;
+    for (const char* name : {"ČAS 1.wav", "Ωμέγα.WAV", "Жук.wav", "ĐURO.ŁAC", "other.wav"}) project.File(name);
+
+    const struct {
+        std::string patterns, name;
+        int option;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"čas*.wav", "", 1, {"ČAS 1.wav"}},              // the listing's one pattern
+        {"*.wav", "ΩΜΈΓΑ", 0, {"Ωμέγα.WAV"}},            // the name, equal
+        {"*.wav", "жУ", 1, {"Жук.wav"}},                 // the name, contained
+        {"*.łac;*.h2", "", 1, {"ĐURO.ŁAC"}},            // the extensions of a list
+    };
+    for (const auto& c : cases) {
+        SearchBench bench;
+        bench.engine->Find(project.Path(), c.patterns, c.name, c.option);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.found) expected.push_back(project / name);
+        EXPECT_EQ(bench.Found(), expected) << c.patterns << " \"" << c.name << '"';
     }
 }
 
@@ -200,6 +229,59 @@ TEST(SearchResults, ColExtensionsFollowsTheLastPreparedList) {
     bench.engine->Find(project.Path(), "*.wav;;", "", 1);
     auto withEmpty = bench.engine->ColExtensions();
     EXPECT_THAT(std::vector<std::string>(withEmpty->begin(), withEmpty->end()), ElementsAre("wav"));
+}
+
+// A machine of its own for a search of every drive: a RAM disk as its root, with a project
+// folder that a bind mount shows a second time; a second disk, of which one folder is shown again
+// at a drive that sorts before it and the whole once more at a drive that sorts after it.
+TEST(SearchResults, EveryDriveIsSearchedAndNoFileIsReportedTwice) {
+    TempFolder scratch;
+    const std::string world = scratch / "world";
+    std::vector<std::unique_ptr<ScopedMount>> mounts;
+    auto write = [](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    };
+    auto prepare = [&](std::string& why) {
+        auto kept = [&](std::unique_ptr<ScopedMount> mount) {
+            const bool made = mount != nullptr;
+            if (made) mounts.push_back(std::move(mount));
+            return made;
+        };
+        if (!kept(ScopedMount::Make("tmpfs", "barrelo-root", world, "", why))) return false;
+        for (const char* name : {"/top.wav", "/notes.txt", "/data/proj/take.wav", "/data/proj/Sub/b.wav"}) write(world + name);
+        if (!kept(ScopedMount::Make("tmpfs", "barrelo-disk", world + "/zdisk", "", why))) return false;
+        for (const char* name : {"/zdisk/d.wav", "/zdisk/lib/x.wav"}) write(world + name);
+        return kept(ScopedMount::Bind(world + "/data/proj", world + "/mirror", why)) &&
+               kept(ScopedMount::Bind(world + "/zdisk/lib", world + "/amirror", why)) &&
+               kept(ScopedMount::Bind(world + "/zdisk", world + "/ztwice", why));
+    };
+    auto searchEveryDrive = [] {
+        SearchBench bench;
+        bench.engine->Find("", "*.wav", "", 1);
+        std::string lines;
+        for (std::string_view drive : *bench.engine->ColDrives()) lines += "drive " + std::string(drive) + "\n";
+        for (const std::string& path : bench.Found()) lines += path + "\n";
+        return lines + "count " + std::to_string(bench.engine->FilesCount()) + "\n";
+    };
+    std::string why;
+    const auto output = testing_support::RunInOwnRoot(world, prepare, searchEveryDrive, why);
+    if (!output) GTEST_SKIP() << why;
+
+    std::vector<std::string> drives, found;
+    std::string count;
+    std::istringstream lines(*output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("drive ", 0) == 0) drives.push_back(line.substr(6));
+        else if (line.rfind("count ", 0) == 0) count = line.substr(6);
+        else found.push_back(line);
+    }
+    EXPECT_THAT(drives, ElementsAre("/", "/amirror/", "/mirror/", "/zdisk/", "/ztwice/")); // no /proc
+    // The bind mount of the project, met after the project itself, and the second disk's folder,
+    // met before the disk, are each searched once; so is the disk mounted twice.
+    EXPECT_EQ(Sorted(found), (std::vector<std::string>{"/amirror/x.wav", "/data/proj/Sub/b.wav", "/data/proj/take.wav",
+                                                       "/top.wav", "/zdisk/d.wav"}));
+    EXPECT_EQ(count, "5");
 }
 
 TEST(SearchResults, DriveRootsAreRealSortedMountPoints) {

@@ -40,13 +40,13 @@ std::vector<std::string> SystemMimeFolders() {
 }
 
 // Points the desktop's folders at folders of the test's own, so that neither the applications
-// installed on the machine nor what the user's home holds decide the answers; restores them
-// afterwards. The system's MIME databases stay in reach, each through a folder that holds nothing
+// installed on the machine, nor what the user's home holds, nor the desktop in use decide the
+// answers; restores them afterwards. The system's MIME databases stay in reach, each through a folder that holds nothing
 // else; the user's data folder is the test's "data", without a MIME folder of its own.
 class OwnDesktopFolders {
 public:
     explicit OwnDesktopFolders(const TempFolder& folder) {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -62,6 +62,8 @@ public:
         ::setenv("XDG_DATA_DIRS", dataFolders.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ::setenv("XDG_CONFIG_DIRS", (folder / "system-config").c_str(), 1);
+        // The desktop in use has lists of its own; a case that wants one names it.
+        ::unsetenv("XDG_CURRENT_DESKTOP");
     }
     ~OwnDesktopFolders() {
         for (const auto& [name, value] : saved_) {
@@ -120,31 +122,6 @@ TEST(DesktopHelpers, TypeDescriptionOfKnownAndUnknownFiles) {
     EXPECT_EQ(bench.engine->GetFileType(folder / "missing.wav"), "");
 }
 
-TEST(DesktopHelpers, DefaultProgramOfAFileType) {
-    TempFolder folder;
-    const std::string wav = folder.File("take.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
-    const std::string text = folder.File("notes.txt", "las tomas buenas");
-    folder.File("data/applications/barrelo-test-player.desktop",
-                "[Desktop Entry]\nType=Application\nName=Reproductor\nExec=/bin/cat %f\nMimeType=audio/x-wav;\n");
-    folder.File("config/mimeapps.list", "[Default Applications]\naudio/x-wav=missing.desktop;barrelo-test-player.desktop;\n");
-    const OwnDesktopFolders own(folder);
-    DesktopBench bench;
-    EXPECT_EQ(bench.engine->GetExecutable(wav), "/bin/cat");
-    EXPECT_EQ(bench.engine->GetExecutable(text), ""); // no program opens it
-    EXPECT_EQ(bench.engine->GetExecutable(folder / "missing.wav"), "");
-}
-
-TEST(DesktopHelpers, DefaultProgramFromTheApplicationsCache) {
-    TempFolder folder;
-    const std::string wav = folder.File("take.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
-    folder.File("system-data/applications/player.desktop", "[Desktop Entry]\nType=Application\nExec=\"sh\" -c true\n");
-    folder.File("system-data/applications/mimeinfo.cache", "[MIME Cache]\naudio/x-wav=player.desktop;\n");
-    const OwnDesktopFolders own(folder);
-    DesktopBench bench;
-    const std::string program = bench.engine->GetExecutable(wav);
-    EXPECT_TRUE(program == "/bin/sh" || program == "/usr/bin/sh") << program; // found on the PATH
-}
-
 // What a freshly started process learns from the desktop: for each file the description of its
 // type and the program that opens it, two lines per file.
 std::vector<std::string> AskAFreshProcess(const std::vector<std::string>& paths) {
@@ -159,6 +136,115 @@ std::vector<std::string> AskAFreshProcess(const std::vector<std::string>& paths)
     std::istringstream output(probe.readAllStandardOutput().toStdString());
     for (std::string line; std::getline(output, line);) lines.push_back(line);
     return lines;
+}
+
+// The desktop's default programs are read once per process and kept, so every case asks a
+// process started after its folders were made.
+std::string ProgramFromAFreshProcess(const std::string& path) {
+    const std::vector<std::string> answers = AskAFreshProcess({path});
+    return answers.size() == 2 ? answers[1] : "(no answer)";
+}
+
+TEST(DesktopHelpers, DefaultProgramOfAFileType) {
+    TempFolder folder;
+    const std::string wav = folder.File("take.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
+    const std::string text = folder.File("notes.txt", "las tomas buenas");
+    folder.File("data/applications/barrelo-test-player.desktop",
+                "[Desktop Entry]\nType=Application\nName=Reproductor\nExec=/bin/cat %f\nMimeType=audio/x-wav;\n");
+    folder.File("config/mimeapps.list", "[Default Applications]\naudio/x-wav=missing.desktop;barrelo-test-player.desktop;\n");
+    const OwnDesktopFolders own(folder);
+    const std::vector<std::string> answers = AskAFreshProcess({wav, text, folder / "missing.wav"});
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_EQ(answers[1], "/bin/cat");
+    EXPECT_EQ(answers[3], ""); // no program opens it
+    EXPECT_EQ(answers[5], "");
+}
+
+// An entry installed as a package installs it: the entry says which types it opens, and the
+// applications cache beside it repeats that; its program is named without a folder.
+TEST(DesktopHelpers, DefaultProgramOfAnInstalledEntryIsFoundOnThePath) {
+    TempFolder folder;
+    const std::string wav = folder.File("take.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
+    folder.File("system-data/applications/player.desktop",
+                "[Desktop Entry]\nType=Application\nName=Reproductor\nExec=\"sh\" -c true\nMimeType=audio/x-wav;\n");
+    folder.File("system-data/applications/mimeinfo.cache", "[MIME Cache]\naudio/x-wav=player.desktop;\n");
+    const OwnDesktopFolders own(folder);
+    const std::string program = ProgramFromAFreshProcess(wav);
+    EXPECT_TRUE(program == "/bin/sh" || program == "/usr/bin/sh") << program; // found on the PATH
+}
+
+// Installs a desktop entry for /bin/cat in the user's applications folder that says it opens
+// `type`, as a package installs one: the entry, and the applications cache that repeats it.
+void InstallCatPlayer(const TempFolder& folder, const std::string& type) {
+    folder.File("data/applications/cat-player.desktop",
+                "[Desktop Entry]\nType=Application\nName=Gato\nExec=/bin/cat %f\nMimeType=" + type + ";\n");
+    folder.File("data/applications/mimeinfo.cache", "[MIME Cache]\n" + type + "=cat-player.desktop;\n");
+}
+
+// The rules of the desktop's default applications, each case in a desktop of its own: two
+// programs, /bin/cat and /bin/echo, tell which entry won.
+TEST(DesktopHelpers, DefaultProgramsFollowTheDesktopsRules) {
+    const std::string catPlayer = "[Desktop Entry]\nType=Application\nName=Gato\nExec=/bin/cat %f\n";
+    const std::string echoPlayer = "[Desktop Entry]\nType=Application\nName=Eco\nExec=/bin/echo %f\n";
+    const struct {
+        const char* rule;
+        const char* file;                     // the file asked about, made by `make`
+        std::function<void(const TempFolder&)> make;
+        const char* desktop;                  // XDG_CURRENT_DESKTOP, or none
+        std::string program;                  // the answer; "self" for the file's own path
+    } cases[] = {
+        {"the current desktop's own list comes before the common one", "take.wav",
+         [&](const TempFolder& f) {
+             f.File("data/applications/cat-player.desktop", catPlayer);
+             f.File("data/applications/echo-player.desktop", echoPlayer);
+             f.File("config/mimeapps.list", "[Default Applications]\naudio/x-wav=cat-player.desktop;\n");
+             f.File("config/kde-mimeapps.list", "[Default Applications]\naudio/x-wav=echo-player.desktop;\n");
+         },
+         "KDE", "/bin/echo"},
+        {"a removed association takes back what an entry says it opens", "take.wav",
+         [&](const TempFolder& f) {
+             InstallCatPlayer(f, "audio/x-wav");
+             f.File("config/mimeapps.list", "[Removed Associations]\naudio/x-wav=cat-player.desktop;\n");
+         },
+         nullptr, ""},
+        {"without one, an entry that says it opens the type is the program", "take.wav",
+         [&](const TempFolder& f) { InstallCatPlayer(f, "audio/x-wav"); },
+         nullptr, "/bin/cat"},
+        {"a type falls back on its parents' parents: C++ source on plain text", "main.cpp",
+         [&](const TempFolder& f) { InstallCatPlayer(f, "text/plain"); },
+         nullptr, "/bin/cat"},
+        {"a desktop-file id names a subfolder", "take.wav",
+         [&](const TempFolder& f) {
+             f.File("system-data/applications/kde/player.desktop", echoPlayer);
+             f.File("config/mimeapps.list", "[Default Applications]\naudio/x-wav=kde-player.desktop;\n");
+         },
+         nullptr, "/bin/echo"},
+        {"a program that the user may run is its own program", "herramienta",
+         [&](const TempFolder& f) { std::filesystem::copy_file("/bin/true", f / "herramienta"); }, nullptr, "self"},
+        {"a program that the user may not run is not", "herramienta",
+         [&](const TempFolder& f) {
+             std::filesystem::copy_file("/bin/true", f / "herramienta");
+             std::filesystem::permissions(f / "herramienta", std::filesystem::perms::owner_read);
+         },
+         nullptr, ""},
+        {"a script opens in the program for text, as the file manager opens it", "notas.sh",
+         [&](const TempFolder& f) {
+             InstallCatPlayer(f, "text/plain");
+             f.File("notas.sh", "#!/bin/sh\necho hola\n");
+             std::filesystem::permissions(f / "notas.sh", std::filesystem::perms::owner_all);
+         },
+         nullptr, "/bin/cat"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.File("take.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
+        folder.File("main.cpp", "int main() { return 0; }\n");
+        c.make(folder);
+        const OwnDesktopFolders own(folder);
+        if (c.desktop != nullptr) ::setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+        const std::string file = folder / c.file;
+        EXPECT_EQ(ProgramFromAFreshProcess(file), c.program == "self" ? file : c.program) << c.rule;
+    }
 }
 
 // Compiles the packages of a MIME folder into its database, as a program's installer does.
