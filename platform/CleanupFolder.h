@@ -12,8 +12,8 @@ namespace platform {
 // What tells one folder from another while both exist: a folder put in the place of the searched
 // one after the search (another disk mounted at the same place, a link, a copy) differs in it.
 struct FolderIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    std::uint64_t volume = 0; // the mounted file system, or a volume's serial number
+    std::uint64_t file = 0;   // the folder's number on it: its inode, or its file index
     bool operator==(const FolderIdentity&) const = default;
 };
 

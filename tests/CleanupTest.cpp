@@ -3,6 +3,7 @@
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
+#include "platform/linux/HolderPicture.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
 #include "support/Isolation.h"
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +61,39 @@ int WrongInUseAnswers(const TempFolder& project, const std::vector<platform::InU
 
 TEST(InUseTest, SeesEveryWayAnotherProcessHoldsAFile) {
     TempFolder project;
-    EXPECT_EQ(WrongInUseAnswers(project, {platform::InUseMethod::Best}), 0);
-    // Where every process can be seen, the picture alone tells as much as the lease.
+    EXPECT_EQ(WrongInUseAnswers(project, {platform::InUseMethod::Best, platform::InUseMethod::Lease}), 0);
+}
+
+// The picture of the holders alone, checked in a PID namespace of the test's own, where the test
+// knows every process there is. A look from inside such a sandbox knows it cannot see the
+// machine's other processes, so where it would be the only witness the file is kept.
+TEST(InUseTest, PictureOfTheHoldersSeesEveryWayAndKnowsItsLimits) {
+    TempFolder project;
+    const std::string free = project.File("free.wav");
     const int wrong = testing_support::RunWithOwnProcessTable([&] {
-        return WrongInUseAnswers(project, {platform::InUseMethod::Best, platform::InUseMethod::Lease,
-                                           platform::InUseMethod::ProcessTable});
+        int wrong = 0;
+        auto expect = [&](bool answer, bool expected, const char* what, FileHolder::Way way) {
+            if (answer == expected) return;
+            ++wrong;
+            std::fprintf(stderr, "%s, way %d\n", what, int(way));
+        };
+        for (const FileHolder::Way way : {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped,
+                                          FileHolder::Way::NoAccess, FileHolder::Way::NoAccessInThread}) {
+            const std::string held = project.File("held.wav", "take");
+            FileHolder holder({held}, way);
+            const platform::HolderPicture picture = platform::HolderPicture::Take();
+            for (const std::string& path : {held, free}) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                struct stat info {};
+                ::fstat(fd, &info);
+                expect(picture.Holds(fd, info), path == held, path == held ? "held not seen" : "free seen as held", way);
+                ::close(fd);
+            }
+            expect(picture.SeesEveryProcess(), false, "a sandbox's picture taken for the whole machine", way);
+            expect(platform::IsFileInUse(free, platform::InUseMethod::ProcessTable), true, "free file cleared by a sandbox's picture", way);
+            expect(platform::IsFileInUse(held, platform::InUseMethod::Best), true, "held file not in use", way);
+        }
+        return wrong;
     });
     if (wrong == 77) GTEST_SKIP() << "this machine refuses a PID namespace of the test's own";
     EXPECT_EQ(wrong, 0);

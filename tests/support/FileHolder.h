@@ -15,6 +15,8 @@ public:
         Writing, // an open descriptor for writing
         Mapped,  // a memory mapping, its descriptor already closed
         NoAccess, // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
+        NoAccessInThread, // the same, in a thread with a descriptor table of its own, after the
+                          // process's first thread has ended
     };
 
     // `user`, where given, is the user the process runs as (the caller being root).
