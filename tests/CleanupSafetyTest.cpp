@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -93,6 +96,17 @@ TEST(CleanupSafety, PathsOutsideTheSearchedFolderAreKept) {
     EXPECT_TRUE(Exists(outside));
 }
 
+TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
+    TempFolder project;
+    for (const std::string& typed : {project.Path() + "/", project.Path() + "//"}) {
+        project.File("Sub/a.wav");
+        const std::vector<std::string> found = Search(typed);
+        ASSERT_EQ(found.size(), 1u) << typed;
+        EXPECT_TRUE(CleanUp(typed, found).empty()) << typed;
+        EXPECT_FALSE(Exists(project / "Sub/a.wav")) << typed;
+    }
+}
+
 TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
     if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder project, library;
@@ -126,6 +140,59 @@ TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
         if (folder.Delete(take)) ++losses;
     EXPECT_EQ(losses, 0);
     EXPECT_TRUE(Exists(take));
+}
+
+// A program that opens the take over and over, writes to it and closes it again, and tells on
+// `losses` each time its open met the file only after it was removed: what it wrote is lost.
+class Recorder {
+public:
+    Recorder(const std::string& path, int losses) {
+        child_ = ::fork();
+        if (child_ != 0) return;
+        for (;;) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat info {};
+            if (::write(fd, "x", 1) == 1 && ::fstat(fd, &info) == 0 && info.st_nlink == 0 && ::write(losses, "L", 1) != 1)
+                ::_exit(1);
+            ::close(fd);
+        }
+    }
+    ~Recorder() {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+TEST(CleanupSafety, AProgramThatOpensTheFileDuringItsDeletionKeepsIt) {
+    TempFolder project;
+    const std::string take = project / "take.wav";
+    int losses[2];
+    ASSERT_EQ(::pipe2(losses, O_CLOEXEC | O_NONBLOCK), 0);
+    int deleted = 0;
+    {
+        Recorder recorder(take, losses[1]);
+        platform::CleanupFolder folder(project.Path());
+        for (int trial = 0; trial < 2'000; ++trial) {
+            project.File("take.wav", "take");
+            // Between two of the recorder's opens the file is free, and goes.
+            for (int attempt = 0; attempt < 10'000 && Exists(take); ++attempt)
+                if (folder.Delete(take)) ++deleted;
+        }
+    }
+    char buffer[4096];
+    const ssize_t lost = ::read(losses[0], buffer, sizeof buffer);
+    ::close(losses[0]);
+    ::close(losses[1]);
+    // One window stays open: a program whose open has found the file by its name just before
+    // the deletion moved it, and meets the lease only after the last look at it. This program
+    // opens the file thousands of times a second and meets that window about once in a few
+    // thousand deletions; without the look it lost one write in every ten or so.
+    ASSERT_GT(deleted, 1'000);
+    EXPECT_LE(std::max<ssize_t>(lost, 0) * 100, deleted) << lost << " writes went into a removed file";
 }
 
 TEST(CleanupSafety, HoldersThatALeaseCannotSee) {
