@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -140,6 +141,40 @@ TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
         if (folder.Delete(take)) ++losses;
     EXPECT_EQ(losses, 0);
     EXPECT_TRUE(Exists(take));
+}
+
+// Two cards from the same recorder hold the same names, and freshly formatted they hold them
+// under the same inode numbers; in the same reader they also get the same device number.
+TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    TempFolder scratch;
+    std::vector<std::string> cards;
+    for (const char* name : {"tarjeta1.img", "tarjeta2.img"}) {
+        cards.push_back(scratch.SparseFile(name, 16 * 1024 * 1024));
+        ASSERT_EQ(testing_support::RunProgram({"mkfs.ext4", "-q", "-F", cards.back()}), 0) << "mkfs.ext4 (e2fsprogs)";
+    }
+    const std::string reader = scratch / "lector";
+    std::string why;
+    std::vector<std::string> found;
+    std::optional<platform::FolderIdentity> searched;
+    {
+        const auto first = ScopedMount::Image("ext4", cards[0], reader, why);
+        if (!first) GTEST_SKIP() << why;
+        std::ofstream(reader + "/ZOOM0001.WAV") << "toma";
+        found = Search(reader);
+        searched = platform::IdentityOf(reader);
+    }
+    const auto second = ScopedMount::Image("ext4", cards[1], reader, why);
+    if (!second) GTEST_SKIP() << why;
+    std::ofstream(reader + "/ZOOM0001.WAV") << "otra toma";
+    ASSERT_THAT(found, ElementsAre(reader + "/ZOOM0001.WAV"));
+    ASSERT_TRUE(searched.has_value());
+
+    platform::CleanupFolder folder(reader);
+    folder.RequireIdentity(*searched);
+    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }),
+                ElementsAre(reader + "/ZOOM0001.WAV"));
+    EXPECT_TRUE(Exists(reader + "/ZOOM0001.WAV"));
 }
 
 // A program that opens the take over and over, writes to it and closes it again, and tells on
