@@ -29,15 +29,19 @@ struct EntryDetails {
     std::uint64_t size = 0;
     FileTimes times;
     std::uint64_t volume = 0; // identifies the file system that holds the entry
-    bool mountPoint = false;  // another file system (or a bind mount) is mounted on this folder
+    bool mountPoint = false;  // another file system (a bind mount, a mounted volume) is on this folder
 };
 
 // Lists one folder, one entry at a time, "." and ".." included as a Windows listing gives them.
 // Entries that are neither ordinary files nor folders (pipes, sockets, devices, dangling links)
 // are not listed: nothing downstream could search or clean them.
+//
+// Only the entries whose names fit `pattern` are listed, by the listing rules of the system: on
+// Windows the system's own listing applies it (with its rules for short names and trailing
+// dots); elsewhere MatchesWildcard does.
 class FolderListing {
 public:
-    explicit FolderListing(const std::string& folderPath);
+    explicit FolderListing(const std::string& folderPath, const std::string& pattern = "*");
     ~FolderListing();
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;

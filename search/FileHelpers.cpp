@@ -6,7 +6,6 @@
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
-#include "platform/Wildcard.h"
 #include "search/Failure.h"
 #include "search/PathNames.h"
 
@@ -32,9 +31,7 @@ std::string FirstCharacters(const std::string& text, std::size_t characters) {
 } // namespace
 
 std::string cFindFiles::GetDriveFromPath(const std::string& sPath) const {
-    // The root of an absolute path is the file system's root; a relative path has none.
-    std::string root = !sPath.empty() && sPath.front() == platform::kPathSeparator ? std::string(1, platform::kPathSeparator)
-                                                                                  : std::string();
+    std::string root = platform::PathRoot(sPath);
     return StripNulls(root);
 }
 
@@ -62,18 +59,18 @@ std::string cFindFiles::CompactPath(const std::string& sPath, std::int32_t lMaxC
 
 bool cFindFiles::FileExist(const std::string& strFile) const {
     std::string path = strFile;
-    // A folder given with a trailing separator is tested without it; the root keeps its own.
+    // A directory search for a root finds no entry.
+    if (!path.empty() && path == platform::PathRoot(path)) return false;
+    // A folder given with a trailing separator is tested without it.
     if (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
     const auto separator = path.rfind(platform::kPathSeparator);
     const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    // A directory search for a root finds no entry.
     if (name.empty()) return false;
     if (name.find_first_of("*?") == std::string::npos) return platform::PathExists(path);
 
-    platform::FolderListing listing(separator == std::string::npos ? "." : path.substr(0, separator + 1));
-    for (platform::ListedEntry entry; listing.Next(entry);)
-        if (platform::MatchesWildcard(entry.name, name)) return true;
-    return false;
+    platform::FolderListing listing(separator == std::string::npos ? "." : path.substr(0, separator + 1), name);
+    platform::ListedEntry entry;
+    return listing.Next(entry);
 }
 
 std::string cFindFiles::GetExecutable(const std::string& sPath) const {

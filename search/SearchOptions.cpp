@@ -4,7 +4,6 @@
 
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
-#include "platform/Wildcard.h"
 #include "search/Failure.h"
 
 namespace {
@@ -22,10 +21,10 @@ std::optional<platform::EntryDetails> FirstEntry(const std::string& path) {
     if (name.find_first_of("*?") == std::string::npos) return platform::DetailsOf(path);
 
     const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
-    platform::FolderListing listing(folder);
-    for (platform::ListedEntry entry; listing.Next(entry);)
-        if (platform::MatchesWildcard(entry.name, name)) return listing.Details(entry);
-    return std::nullopt;
+    platform::FolderListing listing(folder, name);
+    platform::ListedEntry entry;
+    if (!listing.Next(entry)) return std::nullopt;
+    return listing.Details(entry);
 }
 
 } // namespace

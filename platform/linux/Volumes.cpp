@@ -44,6 +44,8 @@ bool IsRemovableDevice(const std::string& source) {
 
 } // namespace
 
+std::string DriveRootOf(const std::string& driveText, DriveTextRule) { return driveText; }
+
 DriveType DriveTypeOf(const std::string& path) {
     const auto mount = MountHolding(path);
     if (!mount) return DriveType::NoRootDir;
