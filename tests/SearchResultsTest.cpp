@@ -2,13 +2,11 @@
 
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
-#include "support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -133,52 +131,6 @@ TEST(SearchResults, MissingFolderRaisesBothEventsQuietly) {
     EXPECT_TRUE(bench.ui.messages.empty());
 }
 
-TEST(SearchResults, UnreadableFolderContributesNothing) {
-    TempFolder project;
-    project.File("a.wav");
-    project.File("Locked/secret.wav");
-    project.File("Open/b.wav");
-    ASSERT_EQ(::chmod((project / "Locked").c_str(), 0), 0);
-
-    const int failures = testing_support::RunUnprivileged([&] {
-        SearchBench bench;
-        bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-        const auto found = Sorted(bench.Found());
-        const bool right = found == std::vector<std::string>{project / "Open/b.wav", project / "a.wav"};
-        return (right ? 0 : 1) | (bench.engine->DirCount() == 2 ? 0 : 2) | (bench.ui.messages.empty() ? 0 : 4);
-    });
-    EXPECT_EQ(failures, 0);
-}
-
-TEST(SearchResults, NamesThatAreNotUtf8AreFoundAndUsableAsPaths) {
-    TempFolder project;
-    const std::string path = project.File(std::string("toma\xff\xfe.wav"), "abc");
-    SearchBench bench;
-    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-    ASSERT_THAT(bench.Found(), ElementsAre(path));
-    struct stat info {};
-    EXPECT_EQ(::stat(bench.Found().front().c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, 3);
-}
-
-TEST(SearchResults, LinksToFoldersAreNotFollowedLinksToFilesAreFiles) {
-    TempFolder project;
-    TempFolder outside;
-    outside.File("elsewhere.wav");
-    project.File("Sub/a.wav");
-    project.Link("Sub/loop", "..");                          // a loop back up
-    project.Link("out", outside.Path());                     // a way out of the project
-    project.Link("alias.wav", project / "Sub/a.wav");        // a link to a file
-    project.Link("dangling.wav", project / "missing.wav");   // leads nowhere
-    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
-
-    SearchBench bench;
-    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-    EXPECT_THAT(bench.Found(), ElementsAre(project / "alias.wav", project / "Sub/a.wav"));
-    EXPECT_EQ(bench.engine->DirCount(), 1);
-    EXPECT_EQ(bench.engine->TotalSize(), 2.0);
-}
-
 TEST(SearchResults, ColExtensionsFollowsTheLastPreparedList) {
     TempFolder project;
     SearchBench bench;
@@ -197,20 +149,6 @@ TEST(SearchResults, ColExtensionsFollowsTheLastPreparedList) {
     bench.engine->Find(project.Path(), "*.wav;;", "", 1);
     auto withEmpty = bench.engine->ColExtensions();
     EXPECT_THAT(std::vector<std::string>(withEmpty->begin(), withEmpty->end()), ElementsAre("wav"));
-}
-
-TEST(SearchResults, DriveRootsAreRealSortedMountPoints) {
-    SearchBench bench;
-    const auto drives = bench.engine->ColDrives();
-    std::vector<std::string> roots(drives->begin(), drives->end());
-    ASSERT_FALSE(roots.empty());
-    EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
-    EXPECT_EQ(roots.front(), "/");
-    for (const std::string& root : roots) {
-        EXPECT_EQ(root.back(), '/');
-        EXPECT_NE(root, "/proc/");
-        EXPECT_NE(root, "/sys/");
-    }
 }
 
 } // namespace

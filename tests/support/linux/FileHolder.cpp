@@ -23,7 +23,8 @@ bool BecomeUser(uid_t user) {
 
 } // namespace
 
-FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<uid_t> user) {
+// Linux has no sharing modes: `sharing` is for Windows.
+FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<unsigned> user, Sharing) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
     child_ = ::fork();
@@ -60,10 +61,10 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::opti
 
 namespace {
 
-void EndChild(pid_t child) {
+void EndChild(std::intptr_t child) {
     if (child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::waitpid(static_cast<pid_t>(child), nullptr, 0);
     }
 }
 
@@ -71,7 +72,7 @@ void EndChild(pid_t child) {
 
 FileHolder::~FileHolder() { EndChild(child_); }
 
-RenamingSaver::RenamingSaver(const std::string& path, std::optional<uid_t> user) {
+RenamingSaver::RenamingSaver(const std::string& path, std::optional<unsigned> user) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
     child_ = ::fork();
