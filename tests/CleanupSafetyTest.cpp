@@ -80,16 +80,19 @@ TEST(CleanupSafety, AfterABackupOnlyFilesThatStillMatchTheirCopyGo) {
     const std::string grown = project.File("grown.wav", "take");
     const std::string touched = project.File("touched.wav", "take");
     const std::string uncopied = project.File("uncopied.wav", "take");
+    // Both at one moment that every file system can keep to the second.
+    const auto copied = std::chrono::sys_days(std::chrono::year(2024) / 5 / 6) + std::chrono::hours(7);
     for (const char* name : {"same.wav", "grown.wav", "touched.wav"}) {
         std::filesystem::copy_file(project / name, backup / name);
-        std::filesystem::last_write_time(backup / name, std::filesystem::last_write_time(project / name));
+        testing_support::SetFileTimes(project / name, copied);
+        testing_support::SetFileTimes(backup / name, copied);
     }
     // Written after the copy was made: one longer, one the same length but newer.
     {
         std::FILE* file = std::fopen(grown.c_str(), "a");
         std::fputs(" and more", file);
         std::fclose(file);
-        std::filesystem::last_write_time(touched, std::filesystem::last_write_time(touched) + std::chrono::hours(1));
+        testing_support::SetFileTimes(touched, copied + std::chrono::hours(1));
     }
     EXPECT_THAT(CleanUp(project.Path(), {same, grown, touched, uncopied}, {}, backup.Path()),
                 ElementsAre(grown, touched, uncopied));

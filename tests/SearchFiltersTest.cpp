@@ -154,8 +154,6 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     // A wildcard takes the first entry that fits.
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
-    // The creation date is the birth time that the file system keeps: today, not the touched date.
-    EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
 }
 

@@ -29,7 +29,7 @@ TEST(SearchResults, FolderFilesComeBeforeSubfolderFilesWithOrWithoutTrailingSepa
     project.File("Sub/Deeper/c.wav");
     project.File("Sub/notes.txt");
 
-    for (const std::string& folder : {project.Path(), project.Path() + "/"}) {
+    for (const std::string& folder : {project.Path(), project.Path() + platform::kPathSeparator}) {
         SearchBench bench;
         bench.engine->Find(folder, kProjectPatterns, "", 1);
         EXPECT_THAT(bench.Found(), ElementsAre(project / "a.wav", project / "Sub/b.wav", project / "Sub/Deeper/c.wav"));

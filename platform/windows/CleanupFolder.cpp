@@ -13,18 +13,13 @@ constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The path the system resolves the open file to, every link and junction on the way followed.
 std::optional<std::wstring> FinalPathOf(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return std::nullopt;
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-    return std::nullopt;
+    // Room for the longest path the system has.
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= path.size()) return std::nullopt;
+    path.resize(length);
+    return path;
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
@@ -162,7 +157,7 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     // The in-use test itself, on the path: like the system's, it follows a link to its target.
     const Handle file(::CreateFileW(state_->LongPathOf(*components, components->size()).c_str(), GENERIC_WRITE,
                                     kShareReadWrite, nullptr, OPEN_EXISTING, 0, nullptr));
-    return !file.Valid();
+    return !file.Valid() || IsReadOnly(file.Get());
 }
 
 bool CleanupFolder::Delete(const std::string& path) {

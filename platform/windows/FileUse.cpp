@@ -5,6 +5,13 @@
 
 namespace platform {
 
+bool IsReadOnly(HANDLE file) {
+    // Windows refuses to open a read-only file for writing; a system that lets its administrator
+    // do so anyway (wine run as root) is asked the attribute itself.
+    BY_HANDLE_FILE_INFORMATION information{};
+    return !::GetFileInformationByHandle(file, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool IsFileInUse(const std::string& path, InUseMethod) {
     const auto wide = LongPath(path);
     if (!wide) return true;
@@ -12,7 +19,7 @@ bool IsFileInUse(const std::string& path, InUseMethod) {
     // holds the file without sharing writing, or when the file is read-only or not a file at all.
     const Handle handle(::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
-    return !handle.Valid();
+    return !handle.Valid() || IsReadOnly(handle.Get());
 }
 
 bool IsOrdinaryFile(const std::string& path) {

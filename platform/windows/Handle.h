@@ -34,6 +34,9 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// True when the open file is read-only, or its attributes cannot be read.
+bool IsReadOnly(HANDLE file);
+
 // A listing handle of FindFirstFileExW, closed with FindClose.
 class FindHandle {
 public:

@@ -1,6 +1,7 @@
 // What a search finds where Linux decides: permissions, names that are not UTF-8, links,
 // pipes, the mount table's drives and the attribute bits that modes and dot names give.
 
+#include "search/DateTime.h"
 #include "search/Failure.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
@@ -120,6 +121,16 @@ TEST(SearchOptions, AttributesMustMatchExactly) {
     EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
     EXPECT_THROW(bench.engine->SetAttributes(2'147'483'616), RuntimeFailure);
     EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
+}
+
+TEST(SearchOptions, CreationDateIsTheFileSystemsBirthTime) {
+    TempFolder project;
+    const std::string take = project.File("take.wav");
+    testing_support::SetFileTimes(take, std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
+    SearchBench bench;
+    // The creation date is the birth time that the file system keeps: today, not the touched date.
+    EXPECT_GT(bench.engine->GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    EXPECT_DOUBLE_EQ(bench.engine->GetFileDateTime(take, 1).Days(), DateTime::FromParts(2010, 4, 4).Days());
 }
 
 } // namespace

@@ -150,7 +150,8 @@ TEST(CleanupOnWindows, NamesThatAreNotValidUtf16AreFoundAndCleaned) {
     // A lone surrogate: allowed in a name, yet in no code page and not valid Unicode.
     const std::wstring name = folder + L"\\toma" + wchar_t(0xD800) + L".wav";
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // NTFS takes any sequence of 16-bit units; wine's files live on a Linux file system that cannot.
+    if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name (error " << ::GetLastError() << ")";
     ::CloseHandle(file);
 
     const std::vector<std::string> found = Search(project.Path());

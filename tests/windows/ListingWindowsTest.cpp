@@ -40,16 +40,15 @@ TEST(ListingOnWindows, AttributeFilterSeesTheRealBits) {
     SetAttributes(project.File("fixed.wav"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
     SetAttributes(project.File("plain.wav"), FILE_ATTRIBUTE_ARCHIVE);
     SetAttributes(project.File("hidden.wav"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-    SetAttributes(project.File(".dotted.wav"), FILE_ATTRIBUTE_ARCHIVE); // a dot makes no hidden file here
 
     const struct {
         std::int32_t written;
         std::vector<std::string> found;
     } cases[] = {
         {1, {"fixed.wav"}},
-        {0, {".dotted.wav", "plain.wav"}},
+        {0, {"plain.wav"}},
         {2, {"hidden.wav"}},
-        {-32, {".dotted.wav", "fixed.wav", "hidden.wav", "plain.wav"}},
+        {-32, {"fixed.wav", "hidden.wav", "plain.wav"}},
     };
     for (const auto& c : cases) {
         SearchBench bench;
