@@ -29,7 +29,7 @@ std::string DefaultApplicationFor(const std::vector<std::string>& mimeTypes) {
         if (!extension) continue;
         wchar_t program[MAX_PATH] = {};
         DWORD length = MAX_PATH;
-        if (::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension->c_str(), nullptr, program, &length) == S_OK &&
+        if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, extension->c_str(), nullptr, program, &length) == S_OK &&
             program[0] != L'\0')
             return ToUtf8(program);
     }

@@ -50,12 +50,12 @@ std::string WindowsDesktop::DefaultApplication(const std::string& path) {
     wchar_t program[MAX_PATH] = {};
     // Above 32 the call found a program; at or below it, the value is an error code.
     const auto result = reinterpret_cast<INT_PTR>(::FindExecutableW(wide->c_str(), nullptr, program));
-    if (result > 32) return ToUtf8(program);
-    if (result != SE_ERR_NOASSOC || ::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    if (result > 32 && program[0] != L'\0') return ToUtf8(program);
+    if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) return {};
     // Where the shell's own lookup finds nothing, the association of the file's extension may
     // still name a program (wine keeps its associations there only).
     DWORD length = MAX_PATH;
-    if (::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide->c_str()), nullptr, program,
+    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide->c_str()), nullptr, program,
                             &length) != S_OK)
         return {};
     return ToUtf8(program);

@@ -30,6 +30,17 @@ std::vector<std::string> Search(const std::string& folder) {
     return bench.Found();
 }
 
+// Whether the system tells the resolved path of an open file at `path`.
+bool FinalPathResolves(const std::string& path) {
+    const auto wide = platform::LongPath(path);
+    const HANDLE file = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    std::wstring resolved(32768, L'\0');
+    const bool told = ::GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()), 0) != 0;
+    ::CloseHandle(file);
+    return told;
+}
+
 TEST(CleanupOnWindows, SharingModesDecideTheTestAndTheDeletion) {
     using Way = FileHolder::Way;
     using Sharing = FileHolder::Sharing;
@@ -138,9 +149,16 @@ TEST(CleanupOnWindows, PathsBeyondMaxPathAreSearchedAndCleaned) {
 
     const std::vector<std::string> found = Search(project.Path());
     ASSERT_THAT(found, testing::UnorderedElementsAre(deep, held));
-    EXPECT_THAT(CleanUp(project.Path(), found), ElementsAre(held));
-    EXPECT_FALSE(Exists(deep));
+    const std::vector<std::string> remaining = CleanUp(project.Path(), found);
     EXPECT_TRUE(Exists(held));
+    if (FinalPathResolves(deep)) {
+        EXPECT_THAT(remaining, ElementsAre(held));
+        EXPECT_FALSE(Exists(deep));
+    } else {
+        // Where the system cannot say where such a file lies (wine, beyond MAX_PATH), it is kept.
+        EXPECT_THAT(remaining, testing::UnorderedElementsAre(deep, held));
+        EXPECT_TRUE(Exists(deep));
+    }
 }
 
 TEST(CleanupOnWindows, NamesThatAreNotValidUtf16AreFoundAndCleaned) {
