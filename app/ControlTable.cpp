@@ -77,12 +77,18 @@ ControlMap CreateControls(QWidget& window, std::span<const ControlRow> rows) {
         if (row.tab >= 0) tabOrder.push_back(&row);
     std::sort(tabOrder.begin(), tabOrder.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
     QWidget* previous = nullptr;
+    QWidget* first = nullptr;
     for (const ControlRow* row : tabOrder) {
         QWidget* control = controls.at(row->name);
         if (control->focusPolicy() == Qt::NoFocus) continue; // frames, panels and labels take no focus
         if (previous != nullptr) QWidget::setTabOrder(previous, control);
         previous = control;
+        if (first == nullptr && row->visible && row->enabled) first = control;
     }
+    // The toolkit would start the window at the first control it created, which is the top of
+    // the stacking order, not of the tab order. Given now, the focus moves there when the window
+    // is first activated.
+    if (first != nullptr) first->setFocus();
     return controls;
 }
 

@@ -46,7 +46,8 @@ using ControlMap = std::map<std::string, QWidget*>;
 
 // Creates the controls of `rows` on `window`, in their containers, with their texts, tooltips,
 // tags (the property "Tag"), initial states and geometry. Within a container an earlier row lies
-// above a later one; the tab order follows the Tab column (kept in the property "TabIndex").
+// above a later one; the tab order follows the Tab column (kept in the property "TabIndex"), and
+// the window starts at the first shown, enabled control of that order that can take the focus.
 ControlMap CreateControls(QWidget& window, std::span<const ControlRow> rows);
 
 // The control called `name`, of the kind the caller expects.

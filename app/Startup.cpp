@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/ApplicationInfo.h"
+#include "app/ProgramLifetime.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -24,8 +25,8 @@ bool DisplayAvailable() {
 }
 
 void ConfigureApplication(QApplication& application) {
+    // No display name of its own: under X11 the toolkit appends one to every window's caption.
     QApplication::setApplicationName(kApplicationName);
-    QApplication::setApplicationDisplayName(kApplicationName);
     QApplication::setApplicationVersion(kApplicationVersion);
     // The program's windows decide when it ends (see ProgramLifetime), not the toolkit's rule.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -35,6 +36,14 @@ void ConfigureApplication(QApplication& application) {
     auto* translator = new QTranslator(&application);
     if (translator->load(spanish, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
+}
+
+frmMain& CreateMainWindow(platform::UserInterface& ui, frmMain::BackupDialogOpener openBackupDialog,
+                          ProgramLifetime& lifetime) {
+    auto* window = new frmMain(ui, std::move(openBackupDialog));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    lifetime.Watch(*window);
+    return *window;
 }
 
 } // namespace app

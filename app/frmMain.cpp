@@ -101,8 +101,19 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    if (Searching() && testAttribute(Qt::WA_DeleteOnClose)) {
+        // The search still runs on this window's handlers, below the pumped message that closes
+        // it: the window goes once the search has returned (SearchUnwound), not from this pump.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteAfterSearch_ = true;
+    }
     if (cFind) Form_Unload();
     event->accept();
+}
+
+void frmMain::SearchUnwound() {
+    --searchDepth_;
+    if (!Searching() && deleteAfterSearch_) deleteLater();
 }
 
 void frmMain::paintEvent(QPaintEvent*) {
@@ -111,6 +122,9 @@ void frmMain::paintEvent(QPaintEvent*) {
 }
 
 void frmMain::cmdBrowserFolder_Click() {
+    // A search started inside a running one would take over ColFiles and the searched folder
+    // while the outer one still adds to them.
+    if (Searching()) return;
     IgnoreFailure([&] { txtPath->setText(ToText(cFind->BrowseForFolder(Handle(), kBrowseTitle))); });
     IgnoreFailure([&] { lstResult->clear(); });
     IgnoreFailure([&] { lstResto->clear(); });
@@ -130,16 +144,17 @@ void frmMain::BuscarProyecto() {
     CheckRutaResult->setEnabled(false);
     CheckRutaResto->setEnabled(false);
 
-    // The window may be closed from a pumped message while the search runs; the engine and this
-    // count stay valid until Find returns.
+    // The window may be closed from a pumped message while the search runs: the engine stays
+    // alive until Find returns, and the window until the search has unwound.
     const std::shared_ptr<cFindFiles> engine = cFind;
     ++searchDepth_;
     struct SearchEnds {
-        int& depth;
-        ~SearchEnds() { --depth; }
-    } searchEnds{searchDepth_};
+        frmMain& window;
+        ~SearchEnds() { window.SearchUnwound(); }
+    } searchEnds{*this};
     searchedFolder_ = ToPath(txtPath->text());
     searchedIdentity_ = platform::IdentityOf(searchedFolder_);
+    emit SearchStarting();
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 

@@ -59,6 +59,10 @@ public:
     void GetFile(const std::string& sFileName) override { cFind_GetFile(sFileName); }
     void EndSearch() override { cFind_EndSearch(); }
 
+signals:
+    // A new search is about to fill ColFiles: a choice made for the last one no longer holds.
+    void SearchStarting();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +81,9 @@ private:
     void cmdBorrado_Click();
     void cmdSalir_Click();
 
+    // Called when a search started by BuscarProyecto has returned, also by a failure.
+    void SearchUnwound();
+
     void cFind_InitSearch();
     void cFind_GetFile(const std::string& sFileName);
     void cFind_EndSearch();
@@ -93,6 +100,7 @@ private:
     std::string searchedFolder_;
     std::optional<platform::FolderIdentity> searchedIdentity_; // the folder found there when the search started
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
+    bool deleteAfterSearch_ = false; // closed during a search, to be deleted on close
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
 
     // The controls, by their names in the window's design.

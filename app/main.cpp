@@ -21,9 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/barrelo.png"));
 
     platform::QtUserInterface ui;
-    auto* window = new frmMain(ui, [&ui](frmMain& main) { CopyBack::Open(main, ui); });
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    app::ProgramLifetime::Instance().Watch(*window);
-    window->show();
+    app::CreateMainWindow(ui, [&ui](frmMain& main) { CopyBack::Open(main, ui); }, app::ProgramLifetime::Instance())
+        .show();
     return application.exec();
 }

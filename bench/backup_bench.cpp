@@ -1,4 +1,5 @@
-// Times the backup copy of a project folder against `cp -a` of the same tree.
+// Times the backup copy of a project folder, which is on the disk when it returns, against
+// `cp -a` of the same tree followed by `sync`.
 
 #include "bench/BenchSupport.h"
 #include "platform/FolderCopy.h"
@@ -73,8 +74,10 @@ int main() {
             ::sync();
         };
         auto timeCp = [&] {
-            cp.push_back(bench::FastestOf(1, [&] { bench::RunProgram({"cp", "-a", project, copy}, nullptr); }));
-            ::sync();
+            cp.push_back(bench::FastestOf(1, [&] {
+                bench::RunProgram({"cp", "-a", project, copy}, nullptr);
+                ::sync();
+            }));
         };
         // Each goes first in turn, so that neither always meets the other's write-back.
         if (round % 2 == 0) {
@@ -91,7 +94,15 @@ int main() {
     std::printf("project: %d sparse files of %llu MiB (%llu MiB of data each), %d files of %zu MiB, %d small files\n",
                 kSparseFiles, static_cast<unsigned long long>(kSparseSize >> 20),
                 static_cast<unsigned long long>(kSparseData >> 20), kRealFiles, kRealSize >> 20, kSmallFiles);
-    std::printf("median of %d rounds, taking turns at going first: backup copy %.1f ms, cp -a %.1f ms, ratio %.2f (target at most 1.1)%s\n", kRounds,
-                bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp), complete ? "" : "; COPY INCOMPLETE");
+    auto list = [](const std::vector<double>& times) {
+        std::string text;
+        for (double time : times) text += (text.empty() ? "" : ", ") + std::to_string(static_cast<int>(time * 1e3));
+        return text;
+    };
+    std::printf("rounds in ms: backup copy %s; cp -a and sync %s\n", list(ours).c_str(), list(cp).c_str());
+    std::printf("median of %d rounds, taking turns at going first: backup copy %.1f ms, cp -a and sync %.1f ms, ratio %.2f "
+                "(target at most 1.1)%s\n",
+                kRounds, bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp),
+                complete ? "" : "; COPY INCOMPLETE");
     return complete ? 0 : 1;
 }

@@ -29,6 +29,12 @@ inline std::string Start(const std::string& timeOfDay) { return "Inicio : " + ti
 inline std::string End(const std::string& timeOfDay) { return "Final :  " + timeOfDay; }
 inline std::string Total(std::int32_t seconds) { return "Tiempo total: " + std::to_string(seconds) + " seg."; }
 
+// The copy's progress while it runs, its figures already in the user's number format.
+inline std::string Progress(const std::string& filesDone, const std::string& filesTotal, const std::string& bytesDone,
+                            const std::string& bytesTotal) {
+    return "Copiados " + filesDone + " de " + filesTotal + " archivos, " + bytesDone + " de " + bytesTotal;
+}
+
 // When the backup could not be made, nothing is deleted and the dialog says why.
 inline std::string BackupFailed(const std::string& backupFolder, const std::string& reason) {
     return "No se ha podido crear la Carpeta de seguridad " + backupFolder + " (" + reason +

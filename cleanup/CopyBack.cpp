@@ -12,12 +12,14 @@
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
 #include "search/Failure.h"
+#include "search/cFindFiles.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
 
@@ -39,7 +41,8 @@ using app::ToText;
 std::string TimeOfDay() {
     const QLocale system = QLocale::system();
     QString format = system.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    // The zone with whatever encloses it: Spanish writes "H:mm:ss (t)".
+    format.remove(QRegularExpression(QStringLiteral(R"(\s*\(?t+\)?)")));
     return system.toString(QTime::currentTime(), format.trimmed()).toStdString();
 }
 
@@ -52,7 +55,8 @@ void SetAutoSizeText(QLabel* label, const std::string& text) {
 
 CopyBack* CopyBack::Open(frmMain& main, platform::UserInterface& ui) {
     QPointer<CopyBack>& dialog = OpenDialog();
-    if (dialog.isNull()) {
+    // A dialog closed from inside a handler lingers, hidden, until the event loop deletes it.
+    if (dialog.isNull() || !dialog->isVisible()) {
         dialog = new CopyBack(main, ui);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         app::ProgramLifetime::Instance().Watch(*dialog);
@@ -69,7 +73,6 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
     // A fixed single border: title bar and close button, no resizing, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
     app::UseDesignFont(*this);
 
     const app::ControlMap controls = app::CreateControls(*this, cleanup::BackupDialogControls());
@@ -87,11 +90,15 @@ CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr
               ControlNamed<app::SpacedTextLabel>(controls, "Label1(1)")};
     LabelTime = {ControlNamed<QLabel>(controls, "LabelTime(0)"), ControlNamed<QLabel>(controls, "LabelTime(1)")};
     connect(cmdSalir, &QPushButton::clicked, this, &CopyBack::cmdSalir_Click);
+    // The question was asked about the files of the last search; a new one makes it void.
+    connect(&main, &frmMain::SearchStarting, this, [this] {
+        if (!FrameA->isHidden()) close();
+    });
 
+    Form_Load();
     // Centred on the screen, as designed.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Form_Load();
 }
 
 platform::WindowHandle CopyBack::Handle() { return static_cast<platform::WindowHandle>(winId()); }
@@ -103,7 +110,7 @@ void CopyBack::Form_Load() {
     Label1[0]->setText(ToText(backup_texts::Question()));
     Label1[0]->show();
     Label1[1]->hide();
-    ApplyOuterSize();
+    ApplyDesignSize();
     LabelTime[0]->hide();
     LabelTime[1]->hide();
     LabelTotal->hide();
@@ -117,18 +124,17 @@ std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
     return bEncima ? 1 : 0;
 }
 
-void CopyBack::ApplyOuterSize() {
-    // The outer size includes the window system's frame, known once the window is shown.
-    const QSize frame = frameGeometry().size() - size();
-    setFixedSize(QSize(app::Pixels(cleanup::kBackupOuterWidthTwips), app::Pixels(cleanup::kBackupOuterHeightTwips)) - frame);
-}
-
-void CopyBack::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ApplyOuterSize();
+void CopyBack::ApplyDesignSize() {
+    // The design's outer size is its client area in the frame of the system it was drawn on.
+    // Frames differ between window managers, and under X11 the frame is known only some time
+    // after the window is shown; so the client area, where the controls sit, keeps its design
+    // size, and the window manager draws its own frame around it.
+    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {
+    // While a search runs, the list that "SI" and "NO" would delete from is still being filled.
+    if (Index != kCancelar && !main_.isNull() && main_->Searching()) return;
     switch (Index) {
     case kSi: BackUpAndDelete(); break;
     case kNo: DeleteWithoutCopy(); break;
@@ -173,7 +179,8 @@ void CopyBack::BackUpAndDelete() {
         LabelFin->setText(ToText(backup_texts::NothingDeleted()));
         return;
     }
-    if (!main_.isNull()) main_->BorrarProject();
+    // A take written to after its copy was made is not what the backup holds: it stays.
+    if (!main_.isNull()) main_->BorrarProject(sCarpetaBack);
     LabelFin->setText(ToText(backup_texts::Deleted()));
 }
 
@@ -185,8 +192,14 @@ bool CopyBack::CopiarProject() {
     // The folder whose files the cleanup will delete: the one that the last search walked.
     const std::string source = main_->SearchedFolder();
     IgnoreFailure([&] { sCarpetaBack = source + kBackupSuffix; });
+    // The question and its buttons give way to the copying state before the copy holds the
+    // thread; during the copy the progress is painted without a turn of the event loop.
+    PaintNow();
+    progressShown_ = false;
+    const std::shared_ptr<cFindFiles> engine = main_->Engine();
     IgnoreFailure([&] {
-        const platform::CopyOutcome outcome = platform::CopyFolder(source, sCarpetaBack);
+        const platform::CopyOutcome outcome = platform::CopyFolder(
+            source, sCarpetaBack, [&](const platform::CopyProgress& now) { ShowProgress(now, *engine); });
         made = outcome.complete;
         failure_ = outcome.failure;
     });
@@ -194,6 +207,30 @@ bool CopyBack::CopiarProject() {
     IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Default); });
     if (!made && failure_.empty()) failure_ = "error inesperado";
     return made;
+}
+
+// The dialog painted at once, from inside the click. Nothing else runs: neither window
+// handles a click, a key or a timer until the copy is over, so no handler can start a search or
+// a deletion in the middle of it.
+void CopyBack::PaintNow() {
+    // A control shown since the last turn of the event loop has only posted its wish to be
+    // painted, and no posted event may be handled now: each is asked here instead.
+    for (QWidget* control : findChildren<QWidget*>()) control->update();
+    repaint();
+}
+
+void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine) {
+    const auto time = std::chrono::steady_clock::now();
+    if (progressShown_ && time - progressPainted_ < progressInterval_) return;
+    const QLocale user = QLocale::system();
+    auto count = [&](std::uint64_t value) { return user.toString(static_cast<qulonglong>(value)).toStdString(); };
+    auto bytes = [&](std::uint64_t value) { return engine.GetFormatSize(static_cast<double>(value)); };
+    SetAutoSizeText(LabelTotal, backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone),
+                                                       bytes(now.bytesTotal)));
+    LabelTotal->show();
+    PaintNow();
+    progressShown_ = true;
+    progressPainted_ = time;
 }
 
 void CopyBack::DeleteWithoutCopy() {

@@ -6,16 +6,21 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class cFindFiles;
 class frmMain;
 
 namespace app {
 class SpacedTextLabel;
+}
+namespace platform {
+struct CopyProgress;
 }
 
 // The backup-and-delete dialog: warns that deleted files are lost for good and offers to copy
@@ -34,8 +39,8 @@ public:
     std::int32_t Inicio() const { return lInicio; }
     std::int32_t TiempoTotal() const { return lTiempoTotal; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    // How often the copy's progress is painted at most; tests ask for every step.
+    void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
 private:
     void Form_Load();
@@ -49,12 +54,17 @@ private:
     void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
-    void ApplyOuterSize();
+    void ApplyDesignSize();
+    void PaintNow();
+    void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine);
     platform::WindowHandle Handle();
 
     QPointer<frmMain> main_;
     platform::UserInterface& ui_;
     std::string failure_; // why the last copy is incomplete
+    std::chrono::milliseconds progressInterval_{200};
+    std::chrono::steady_clock::time_point progressPainted_;
+    bool progressShown_ = false;
 
     std::string sCarpetaBack;
     std::int32_t lInicio = 0;

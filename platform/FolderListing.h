@@ -29,7 +29,10 @@ struct EntryDetails {
     std::uint64_t size = 0;
     FileTimes times;
     std::uint64_t volume = 0; // identifies the file system that holds the entry
-    bool mountPoint = false;  // another file system (a bind mount, a mounted volume) is on this folder
+    std::uint64_t fileId = 0; // tells the entry from every other of its volume; 0 where unknown
+    // Another file system (a bind mount, a mounted volume) is on this folder, or would be by a
+    // first look inside it (an automount point).
+    bool mountPoint = false;
 };
 
 // Lists one folder, one entry at a time, "." and ".." included as a Windows listing gives them.

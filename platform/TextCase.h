@@ -5,9 +5,10 @@
 
 namespace platform {
 
-// The text in small letters, as names are compared without regard to case: the letters A-Z and
-// those of the Latin-1 range (À-Þ, the accented capitals of Spanish among them) are lowered;
-// every other byte, including those of text that is not valid UTF-8, stays as it is.
+// The text in small letters, as names are compared without regard to case: every letter that
+// Unicode's simple case mapping lowers ("ČAS" gives "čas", "ΩΜΈΓΑ" gives "ωμέγα"); bytes that are
+// not valid UTF-8 stay as they are. Each system lowers by its own case mapping, the one that its
+// folder listing compares names by.
 std::string LowerCase(std::string_view text);
 
 // Length in bytes of the character that starts at `at`: a whole UTF-8 sequence, or one byte

@@ -13,7 +13,7 @@ namespace platform {
 //   CompleteLetter  a letter gains ":\", a letter with its colon gains "\"; other texts stay
 // Where drives are not letters a drive text is a path and stays as it is under both rules.
 enum class DriveTextRule { AppendRoot, CompleteLetter };
-std::string DriveRootOf(const std::string& driveText, DriveTextRule rule);
+std::string RootOfDriveText(const std::string& driveText, DriveTextRule rule);
 
 // The kinds of drive, with the codes that a Windows drive query gives.
 enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };

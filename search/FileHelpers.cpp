@@ -2,10 +2,10 @@
 
 #include "search/cFindFiles.h"
 
-#include "platform/FileUse.h"
-#include "platform/FolderListing.h"
+#include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
+#include "search/DirectorySearch.h"
 #include "search/Failure.h"
 #include "search/PathNames.h"
 
@@ -31,7 +31,7 @@ std::string FirstCharacters(const std::string& text, std::size_t characters) {
 } // namespace
 
 std::string cFindFiles::GetDriveFromPath(const std::string& sPath) const {
-    std::string root = platform::PathRoot(sPath);
+    std::string root = platform::DriveRootOf(sPath);
     return StripNulls(root);
 }
 
@@ -63,14 +63,7 @@ bool cFindFiles::FileExist(const std::string& strFile) const {
     if (!path.empty() && path == platform::PathRoot(path)) return false;
     // A folder given with a trailing separator is tested without it.
     if (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
-    const auto separator = path.rfind(platform::kPathSeparator);
-    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    if (name.empty()) return false;
-    if (name.find_first_of("*?") == std::string::npos) return platform::PathExists(path);
-
-    platform::FolderListing listing(separator == std::string::npos ? "." : path.substr(0, separator + 1), name);
-    platform::ListedEntry entry;
-    return listing.Next(entry);
+    return FindFirstEntry(path).has_value();
 }
 
 std::string cFindFiles::GetExecutable(const std::string& sPath) const {

@@ -2,8 +2,7 @@
 
 #include "search/cFindFiles.h"
 
-#include "platform/FolderListing.h"
-#include "platform/Paths.h"
+#include "search/DirectorySearch.h"
 #include "search/Failure.h"
 
 namespace {
@@ -13,19 +12,6 @@ constexpr const char* kMaxBelowMin =
 constexpr const char* kMinAboveMax =
     "El valor mínimo no puede ser mayor al valor máximo. Cambie el valor de MaxFileSize.";
 constexpr std::int32_t kArchiveBit = 32;
-
-// The details of what a path names, or of the first entry that fits its wildcard pattern.
-std::optional<platform::EntryDetails> FirstEntry(const std::string& path) {
-    const auto separator = path.rfind(platform::kPathSeparator);
-    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    if (name.find_first_of("*?") == std::string::npos) return platform::DetailsOf(path);
-
-    const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
-    platform::FolderListing listing(folder, name);
-    platform::ListedEntry entry;
-    if (!listing.Next(entry)) return std::nullopt;
-    return listing.Details(entry);
-}
 
 } // namespace
 
@@ -57,7 +43,7 @@ void cFindFiles::SetAttributes(std::int32_t lValue) {
 
 DateTime cFindFiles::GetFileDateTime(const std::string& sPath, std::int32_t lOptionDate) const {
     if (lOptionDate < 0 || lOptionDate > 8) return DateTime();
-    const auto entry = FirstEntry(sPath);
+    const auto entry = FindFirstEntry(sPath);
     if (!entry) return DateTime();
     const platform::FileTime times[] = {entry->times.creation, entry->times.lastWrite, entry->times.lastAccess};
     const DateTime moment = FileTimeToDate(times[lOptionDate % 3]);

@@ -11,26 +11,62 @@
 #include "search/Failure.h"
 #include "search/PathNames.h"
 
+#include <map>
 #include <memory>
 
 namespace {
 constexpr std::int32_t kNameContains = 1;
 }
 
-void cFindFiles::SearchFolder(std::string path, std::optional<std::uint64_t> driveVolume) {
+void cFindFiles::SearchEveryDrive() {
+    const std::shared_ptr<const StringList> drives = mColDrives;
+    // Every drive's file system is known before the first is walked, so that one shown by two
+    // drives is remembered from the first of them on, whichever of the two reaches a folder first.
+    std::vector<std::optional<std::uint64_t>> volumes;
+    std::map<std::uint64_t, int> drivesOnVolume;
+    for (std::string_view root : *drives) {
+        volumes.push_back(platform::VolumeOf(std::string(root)));
+        if (volumes.back()) ++drivesOnVolume[*volumes.back()];
+    }
+    walkedFolders_.clear();
+
+    auto volume = volumes.begin();
+    for (std::string_view root : *drives) {
+        ui_.PumpMessages();
+        const std::string rootPath(root);
+        // A drive that names no volume now (gone since the list was made, or an automount point
+        // that is not mounted) has nothing to search; looking inside would mount it.
+        const std::optional<std::uint64_t> rootVolume = *volume++;
+        if (!rootVolume) continue;
+        const DriveWalk drive{*rootVolume, drivesOnVolume[*rootVolume] > 1};
+        if (drive.volumeShared) {
+            const auto details = platform::DetailsOf(rootPath);
+            if (!details || !FirstVisit(details->volume, details->fileId)) continue;
+        }
+        SearchFolder(rootPath, drive);
+    }
+}
+
+bool cFindFiles::FirstVisit(std::uint64_t volume, std::uint64_t fileId) {
+    // A folder whose id the system does not tell is never taken for another.
+    return fileId == 0 || walkedFolders_.emplace(volume, fileId).second;
+}
+
+void cFindFiles::SearchFolder(std::string path, const std::optional<DriveWalk>& drive) {
     if (mStopSearch) return;
-    ui_.PumpMessages();
     try {
+        // The pump runs the user's handlers; one that fails ends the walk of this folder only.
+        ui_.PumpMessages();
         if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
         // The folder's listing is closed before descending, so deep trees keep no more folders open.
-        const std::vector<std::string> subfolders = ReportFolderFiles(path, driveVolume);
-        for (const std::string& name : subfolders) SearchFolder(path + name + platform::kPathSeparator, driveVolume);
+        const std::vector<std::string> subfolders = ReportFolderFiles(path, drive);
+        for (const std::string& name : subfolders) SearchFolder(path + name + platform::kPathSeparator, drive);
     } catch (...) {
         // A failure inside one folder ends the walk of that folder quietly; its parent goes on.
     }
 }
 
-std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, std::optional<std::uint64_t> driveVolume) {
+std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive) {
     // The folder is read once: the listing tells folders from files, so the subfolder pass and
     // the file pass share it. A single pattern is the exception: the system's listing applies it,
     // by the system's own rules, in a second listing for the files.
@@ -50,7 +86,8 @@ std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, 
             // sample library, say) is not part of the project, so it is neither searched nor cleaned.
             const auto details = listing.Details(entry);
             if (!details || details->mountPoint) continue;
-            if (driveVolume && details->volume != *driveVolume) continue;
+            if (drive && details->volume != drive->volume) continue;
+            if (drive && drive->volumeShared && !FirstVisit(details->volume, details->fileId)) continue;
             subfolders.push_back(entry.name);
             AddOne(mDirCount);
         }

@@ -63,17 +63,8 @@ void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern,
 
         RaiseInitSearch();
 
-        if (!sDirPath.empty()) {
-            SearchFolder(sDirPath, std::nullopt);
-        } else {
-            const std::shared_ptr<const StringList> drives = mColDrives;
-            for (std::string_view root : *drives) {
-                ui_.PumpMessages();
-                const std::string rootPath(root);
-                // Unknown volume 0 matches no folder, so such a root is searched without descending.
-                SearchFolder(rootPath, platform::VolumeOf(rootPath).value_or(0));
-            }
-        }
+        if (!sDirPath.empty()) SearchFolder(sDirPath, std::nullopt);
+        else SearchEveryDrive();
 
         ui_.PumpMessages();
         RaiseEndSearch();

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -118,11 +120,20 @@ public:
 private:
     cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop);
 
-    // `driveVolume` is set while every drive is searched: the walk then stays on the drive's
-    // own file system and enters no other root from it.
-    void SearchFolder(std::string path, std::optional<std::uint64_t> driveVolume);
+    // While every drive is searched, the walk of one drive stays on the drive's own file system.
+    // A file system that another drive shows as well (a bind mount, or one disk mounted twice)
+    // has its folders remembered, so that no folder is walked twice and no file reported twice.
+    struct DriveWalk {
+        std::uint64_t volume = 0;
+        bool volumeShared = false;
+    };
+    void SearchEveryDrive();
+    void SearchFolder(std::string path, const std::optional<DriveWalk>& drive);
     // Reports the files of one folder and returns the names of the subfolders to walk.
-    std::vector<std::string> ReportFolderFiles(const std::string& path, std::optional<std::uint64_t> driveVolume);
+    std::vector<std::string> ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive);
+    // Notes a folder of a shared file system as walked; false when it already was, in this search
+    // of every drive.
+    bool FirstVisit(std::uint64_t volume, std::uint64_t fileId);
     bool FitsPatterns(const std::string& name) const;
     bool MatchFileName(const std::string& name) const;
     void AddFoundFile(const std::string& path, std::uint64_t size);
@@ -150,4 +161,5 @@ private:
     std::string mFileName;
     std::string mLowerFileName; // mFileName in small letters, set with it
     SearchFilters filters_;     // mMaxFileSize, mMinFileSize, mAttributes and the six date bounds
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walkedFolders_; // volume and id, on shared drives
 };

@@ -7,10 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace {
 
 using testing_support::TempFolder;
+
+// A file of `size` bytes that are all written out, none of them a hole.
+std::string WrittenFile(const TempFolder& place, const std::string& relative, std::size_t size) {
+    const std::string path = place.File(relative, "");
+    std::ofstream file(std::filesystem::path(path), std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (std::size_t written = 0; written < size; written += block.size())
+        file.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
+    return path;
+}
 
 TEST(BackupTiming, ReadingsRoundHalfToEven) {
     const struct {
@@ -45,6 +57,38 @@ TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {
     auto blocked = platform::CopyFolder(place / "Proyecto", place / "Blocked_Back");
     EXPECT_FALSE(blocked.complete);
     EXPECT_NE(blocked.failure.find("Blocked_Back"), std::string::npos) << blocked.failure;
+}
+
+TEST(FolderCopy, ProgressGoesFromTheTotalsToTheLastFile) {
+    TempFolder place;
+    place.File("Proyecto/a.wav", "0123456789");
+    place.File("Proyecto/Sub/b.hdp", "");
+    place.Folder("Proyecto/Empty");
+    WrittenFile(place, "Proyecto/Sub/long.wav", 3 << 20);
+    std::vector<platform::CopyProgress> reports;
+    bool backupThereAtFirst = false;
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        if (reports.empty()) backupThereAtFirst = std::filesystem::is_directory(std::filesystem::path(place / "Proyecto_Back"));
+        reports.push_back(now);
+    });
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    // The totals are told once the backup folder is there.
+    EXPECT_TRUE(backupThereAtFirst);
+    constexpr std::uint64_t kBytes = 10 + (3 << 20);
+    ASSERT_GE(reports.size(), 4u); // the totals, then each of the three files
+    EXPECT_EQ(reports.front().filesDone, 0u);
+    EXPECT_EQ(reports.front().bytesDone, 0u);
+    EXPECT_EQ(reports.back().filesDone, 3u);
+    EXPECT_EQ(reports.back().bytesDone, kBytes);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].filesTotal, 3u);
+        EXPECT_EQ(reports[i].bytesTotal, kBytes);
+        if (i > 0) {
+            EXPECT_GE(reports[i].filesDone, reports[i - 1].filesDone);
+            EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone);
+        }
+    }
 }
 
 } // namespace

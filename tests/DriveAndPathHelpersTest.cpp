@@ -56,6 +56,10 @@ TEST(PathHelpers, FileExistForFilesFoldersPatternsAndRoots) {
         {folder / "missing.wav", false},
         {platform::PathRoot(folder.Path()), false}, // a root: the directory search finds no entry
         {"", false},
+        // A name is searched like a pattern: by the listing's rules.
+        {folder / "Tomas/TAKE01.WAV", true},
+        {folder / "Tomas/take01.wav.", true}, // a trailing dot is dropped
+        {folder / "VACIA", true},
     };
     for (const auto& c : cases) EXPECT_EQ(bench.engine->FileExist(c.text), c.exists) << c.text;
 }

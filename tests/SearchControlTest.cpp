@@ -164,6 +164,25 @@ TEST(SearchControl, FailingGetFileHandlerIsShownAndTheWalkGoesOn) {
     EXPECT_EQ(bench.Found(), std::vector<std::string>{project / "Sub/b.wav"});
 }
 
+TEST(SearchControl, FailingMessagePumpEndsTheWalkOfThatFolderOnly) {
+    TempFolder project;
+    project.File("a.wav");
+    for (const char* sub : {"One/b.wav", "Two/c.wav", "Three/d.wav"}) project.File(sub);
+    SearchBench bench;
+    // The first pump is the walk entering the chosen folder, the second entering its first subfolder.
+    bench.ui.onPump = [&] {
+        if (bench.ui.pumps == 2) throw std::runtime_error("un mensaje ha fallado");
+    };
+    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+
+    const auto found = bench.Found();
+    ASSERT_EQ(found.size(), 3u); // the failing subfolder's file is missing, its two siblings are not
+    EXPECT_EQ(found[0], project / "a.wav");
+    EXPECT_EQ(bench.engine->FilesCount(), 3);
+    EXPECT_EQ(bench.recorder.events.back(), "EndSearch");
+    EXPECT_TRUE(bench.ui.messages.empty());
+}
+
 TEST(SearchControl, FailingInitSearchHandlerEndsTheSearch) {
     TempFolder project;
     project.File("a.wav");

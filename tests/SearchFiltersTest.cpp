@@ -133,9 +133,18 @@ TEST_F(InMadrid, SearchFiltersByLocalModificationDateAcrossDaylightSaving) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{project / "early.wav", project / "late.wav"}));
 
-    // The options stay for the next search; a handler's change applies from the next entry.
+    // The options stay for the next search.
     bench.engine->Find(project.Path(), "*.wav", "", 1);
     EXPECT_EQ(bench.Found().size(), 2u);
+
+    // A handler's change applies from the next entry on: once the first of the two is reported,
+    // the bound moves back a day, and the other one no longer passes.
+    bench.recorder.onGetFile = [&](const std::string&) {
+        bench.engine->SetDateLastModifiedTo(DateTime::FromParts(2010, 3, 27));
+    };
+    bench.engine->Find(project.Path(), "*.wav", "", 1);
+    ASSERT_EQ(bench.Found().size(), 1u);
+    EXPECT_TRUE(bench.Found()[0] == project / "early.wav" || bench.Found()[0] == project / "late.wav") << bench.Found()[0];
 }
 
 TEST_F(InMadrid, FileDateTimeOptions) {
@@ -151,9 +160,10 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 9).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, -1).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "missing.wav", 7).Days(), 0);
-    // A wildcard takes the first entry that fits.
+    // A wildcard takes the first entry that fits; a name is searched by the same rules.
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
 }
 

@@ -58,6 +58,9 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                 // each file once
         {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},             // no extension too
         {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},    // blanks spoil the rest
+        {"*.", {"noext"}},                                                           // names without a dot
+        {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                       // trailing dot dropped
+        {"*.wa?;*.h2", {"e.h2"}},                                                    // extensions as written
     };
     for (const auto& c : cases) {
         SearchBench bench;
@@ -91,6 +94,29 @@ TEST(SearchResults, NameFilterWithBothFindOptions) {
         std::vector<std::string> expected;
         for (const std::string& name : c.found) expected.push_back(project / name);
         EXPECT_EQ(Sorted(bench.Found()), Sorted(expected)) << '"' << c.name << "\" option " << c.option;
+    }
+}
+
+TEST(SearchResults, LettersOfEveryScriptAreFoundWithoutRegardToCase) {
+    TempFolder project;
+    for (const char* name : {"ČAS 1.wav", "Ωμέγα.WAV", "Жук.wav", "ĐURO.ŁAC", "other.wav"}) project.File(name);
+
+    const struct {
+        std::string patterns, name;
+        int option;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"čas*.wav", "", 1, {"ČAS 1.wav"}},              // the listing's one pattern
+        {"*.wav", "ΩΜΈΓΑ", 0, {"Ωμέγα.WAV"}},            // the name, equal
+        {"*.wav", "жУ", 1, {"Жук.wav"}},                 // the name, contained
+        {"*.łac;*.h2", "", 1, {"ĐURO.ŁAC"}},            // the extensions of a list
+    };
+    for (const auto& c : cases) {
+        SearchBench bench;
+        bench.engine->Find(project.Path(), c.patterns, c.name, c.option);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.found) expected.push_back(project / name);
+        EXPECT_EQ(bench.Found(), expected) << c.patterns << " \"" << c.name << '"';
     }
 }
 

@@ -9,19 +9,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// Errors of our own, beside the system's: the negative numbers are never errno values.
+constexpr int kMovedDuringCopy = -1;
+constexpr int kSameFileAsProject = -2;
+constexpr int kProjectFolder = -3;
+constexpr int kChangedDuringCopy = -4;
+
+// A full or read-only disk is the backup's: naming the project's file would send the user to
+// the wrong disk.
+bool OnlyInWriting(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS || error == EFBIG; }
+
 std::string Reason(int error) {
     switch (error) {
+    case kMovedDuringCopy: return "la carpeta se ha movido durante la copia";
+    case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
+    case kProjectFolder: return "es una carpeta del proyecto, no una copia";
+    case kChangedDuringCopy: return "ha cambiado durante la copia";
     case ENOSPC:
     case EDQUOT: return "no queda espacio en el disco";
+    case EFBIG: return "el archivo es demasiado grande para el disco";
     case EACCES:
     case EPERM: return "permiso denegado";
     case EROFS: return "el disco es de solo lectura";
@@ -30,78 +48,405 @@ std::string Reason(int error) {
     case EISDIR: return "ya existe una carpeta con ese nombre";
     case EIO: return "error de lectura o escritura en el disco";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
+    case ELOOP: return "es un enlace simbólico";
     case EMFILE:
     case ENFILE: return "demasiados archivos abiertos";
     default: return "error del sistema " + std::to_string(error);
     }
 }
 
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& id) const { return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1); }
+};
+
+// The folder that a walk is in. Only that one is held open: going up is by "..", checked against
+// the folder that was come down from, so a tree of any depth needs one descriptor.
+class FolderTrail {
+public:
+    FolderTrail(Descriptor root, const struct stat& info) : current_(std::move(root)), here_(IdentityOf(info)) {}
+
+    int Fd() const { return current_.Get(); }
+
+    // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
+    int Down(const std::string& name, struct stat& info) {
+        Descriptor below(::openat(current_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!below.Valid() || ::fstat(below.Get(), &info) != 0) return errno;
+        above_.push_back(here_);
+        here_ = IdentityOf(info);
+        current_ = std::move(below);
+        return 0;
+    }
+
+    int Up() {
+        Descriptor parent(::openat(current_.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (!parent.Valid() || ::fstat(parent.Get(), &info) != 0) return errno;
+        // A folder moved elsewhere meanwhile has another parent now: the walk would go astray.
+        if (above_.empty() || IdentityOf(info) != above_.back()) return kMovedDuringCopy;
+        above_.pop_back();
+        here_ = IdentityOf(info);
+        current_ = std::move(parent);
+        return 0;
+    }
+
+private:
+    Descriptor current_;
+    Identity here_;
+    std::vector<Identity> above_;
+};
+
+// An entry of a folder listing, with the type that the listing gives where the file system keeps
+// it (DT_UNKNOWN otherwise), which spares asking for each entry's state.
+struct Listed {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of an open folder, read at once so that no listing stays open while the walk goes
+// deeper.
+int ListNames(int folder, std::vector<Listed>& names) {
+    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return errno;
+    DIR* listing = ::fdopendir(duplicate);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(duplicate);
+        return error;
+    }
+    // The duplicate shares its reading position with the folder, which an earlier listing moved.
+    ::rewinddir(listing);
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.push_back({std::string(name), entry->d_type});
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return error;
+}
+
+// Walks the tree below the trail's folder depth-first. The visitor is told of each entry that is
+// not a folder, with its type (DT_REG, DT_LNK, ...), of each folder on the way down (and says
+// whether to go in) and on the way up, and of each failure; it can stop the walk. True when the
+// walk went through to its end, back in the folder it started from.
+template <typename Visitor>
+bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
+    struct Level {
+        std::vector<Listed> names;
+        std::size_t next = 0;
+        std::string path;
+        struct stat info {};
+    };
+    std::vector<Level> levels(1);
+    levels.back().path = rootPath;
+    if (const int error = ListNames(trail.Fd(), levels.back().names); error != 0) visitor.Fail(rootPath, error);
+    while (!visitor.Stopped()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            if (levels.size() == 1) return true;
+            visitor.LeaveFolder(level.path, level.info);
+            levels.pop_back();
+            if (const int error = trail.Up(); error != 0) {
+                visitor.Fail(levels.back().path, error);
+                return false;
+            }
+            continue;
+        }
+        const std::string name = level.names[level.next].name;
+        unsigned char type = level.names[level.next++].type;
+        std::string path = level.path + "/" + name;
+        struct stat info {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(trail.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                visitor.Fail(path, errno);
+                continue;
+            }
+            type = IFTODT(info.st_mode);
+        }
+        if (type != DT_DIR) {
+            visitor.Entry(trail.Fd(), name, path, type);
+            continue;
+        }
+        if (const int error = trail.Down(name, info); error != 0) {
+            visitor.Fail(path, error);
+            continue;
+        }
+        if (!visitor.EnterFolder(name, path, info)) {
+            if (const int error = trail.Up(); error != 0) {
+                visitor.Fail(level.path, error);
+                return false;
+            }
+            continue;
+        }
+        Level below;
+        below.path = std::move(path);
+        below.info = info;
+        if (const int error = ListNames(trail.Fd(), below.names); error != 0) visitor.Fail(below.path, error);
+        levels.push_back(std::move(below));
+    }
+    return false;
+}
+
+// The first walk: what the copy will have to do, and which folders belong to the project.
+struct Survey {
+    CopyProgress totals;
+    std::unordered_set<Identity, IdentityHash> folders;
+
+    void Entry(int folder, const std::string& name, const std::string&, unsigned char type) {
+        struct stat info {};
+        if (type != DT_REG || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return;
+        ++totals.filesTotal;
+        totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
+    }
+    bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
+        folders.insert(IdentityOf(info));
+        return true;
+    }
+    void LeaveFolder(const std::string&, const struct stat&) {}
+    // The copy meets the same failures and reports them.
+    void Fail(const std::string&, int) {}
+    bool Stopped() const { return false; }
+};
+
+// A name for a new file beside the one it will replace; `make` creates the file under it and
+// fails with EEXIST when the name is taken. Returns 0 or the error.
+template <typename Make>
+int MakeUnderTemporaryName(std::string& name, Make&& make) {
+    static const std::string prefix = ".barrelo-" + std::to_string(::getpid()) + "-";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + std::to_string(++counter) + ".tmp";
+        if (make(name)) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// A file that the copy creates, removed again unless the copy of its data completes.
+class NewFile {
+public:
+    // Under its final name, where no file of that name exists: it fails with EEXIST otherwise,
+    // so an existing file is never written into.
+    static NewFile Named(int folder, const std::string& name) {
+        NewFile file(folder);
+        file.name_ = name;
+        file.file_.Reset(Create(folder, name));
+        file.error_ = file.file_.Valid() ? 0 : errno;
+        return file;
+    }
+    // Under a name of its own, to be renamed over the file it replaces once it is complete.
+    static NewFile BesideOldOne(int folder) {
+        NewFile file(folder);
+        file.temporary_ = true;
+        file.error_ = MakeUnderTemporaryName(file.name_, [&](const std::string& name) {
+            file.file_.Reset(Create(folder, name));
+            return file.file_.Valid();
+        });
+        return file;
+    }
+    // None at all, for the reason `error`.
+    static NewFile Refused(int folder, int error) {
+        NewFile file(folder);
+        file.error_ = error;
+        return file;
+    }
+    NewFile(NewFile&&) = default;
+    ~NewFile() {
+        if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
+    }
+
+    int Error() const { return error_; }
+    int Fd() const { return file_.Get(); }
+
+    // Keeps the complete file under `name`, replacing whatever file or link had it.
+    int Complete(const std::string& name) {
+        if (temporary_ && ::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return errno;
+        file_.Reset();
+        return 0;
+    }
+
+private:
+    explicit NewFile(int folder) : folder_(folder) {}
+    static int Create(int folder, const std::string& name) {
+        return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+
+    int folder_;
+    bool temporary_ = false;
+    std::string name_;
+    Descriptor file_;
+    int error_ = 0;
+};
+
 class Copier {
 public:
-    CopyOutcome outcome;
-
     static constexpr off_t kSmallFile = 64 * 1024;
+    // A long file reports its progress at every piece of this size.
+    static constexpr off_t kPiece = 32 << 20;
+
+    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report)
+        : sourcePath_(source), destinationPath_(destination), report_(report) {}
+
+    CopyOutcome outcome;
+    CopyProgress progress;
+    const std::unordered_set<Identity, IdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, int error) {
         if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
     }
 
-    // Copies the contents of the open source folder into the open destination folder.
-    void CopyContents(int sourceDir, int destinationDir, const std::string& sourcePath) {
-        DIR* listing = ::fdopendir(::dup(sourceDir));
-        if (listing == nullptr) return Fail(sourcePath, errno);
-        std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-        const int readError = errno;
-        ::closedir(listing);
-        if (readError != 0) Fail(sourcePath, readError);
-        for (const std::string& name : names) CopyEntry(sourceDir, destinationDir, name, sourcePath + "/" + name);
+    void Report() {
+        if (report_) report_(progress);
     }
 
-private:
-    void CopyEntry(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath) {
-        struct stat info {};
-        if (::fstatat(sourceDir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Fail(sourcePath, errno);
-        if (S_ISDIR(info.st_mode)) return CopyFolderEntry(sourceDir, destinationDir, name, sourcePath, info);
-        if (S_ISREG(info.st_mode)) return CopyFile(sourceDir, destinationDir, name, sourcePath, info);
-        if (S_ISLNK(info.st_mode)) return CopyLink(sourceDir, destinationDir, name, sourcePath);
+    // Copies the contents of the source trail's folder into the destination's root folder.
+    void CopyTree(FolderTrail& sourceTrail, const struct stat& sourceInfo, Descriptor destinationRoot,
+                  const struct stat& destinationInfo, bool made) {
+        NoteFileSystem(destinationRoot.Get(), destinationInfo);
+        if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
+        madeByCopy_.push_back(made);
+        destination_.emplace(std::move(destinationRoot), destinationInfo);
+        if (Walk(sourceTrail, sourcePath_, *this)) KeepFolderState(destination_->Fd(), sourceInfo);
+    }
+
+    // Waits until every file system that received files has them on the disk.
+    void Flush() {
+        for (const auto& [device, fd] : fileSystems_)
+            if (::syncfs(fd.Get()) != 0) Fail(destinationPath_, errno);
+    }
+
+    // The walk's visitor.
+    void Entry(int sourceFolder, const std::string& name, const std::string& path, unsigned char type) {
+        if (type == DT_REG) {
+            const std::uint64_t bytesBefore = progress.bytesDone;
+            progress.bytesDone = bytesBefore + CopyFile(sourceFolder, name, path);
+            ++progress.filesDone;
+            Report();
+        } else if (type == DT_LNK) {
+            CopyLink(sourceFolder, name, path);
+        }
         // Pipes, sockets and devices hold no data of the project.
     }
 
-    void CopyFolderEntry(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath,
-                         const struct stat& info) {
-        Descriptor source(::openat(sourceDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.Valid()) return Fail(sourcePath, errno);
-        if (::mkdirat(destinationDir, name.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST)
-            return Fail(sourcePath, errno);
-        Descriptor destination(::openat(destinationDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!destination.Valid()) return Fail(sourcePath, errno);
-        CopyContents(source.Get(), destination.Get(), sourcePath);
-        KeepTimes(destination.Get(), info);
+    bool EnterFolder(const std::string& name, const std::string& path, const struct stat& info) {
+        const bool made = ::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
+        if (!made && errno != EEXIST) {
+            Fail(BackupPath(path), errno);
+            return false;
+        }
+        struct stat below {};
+        if (const int error = destination_->Down(name, below); error != 0) {
+            Fail(BackupPath(path), error);
+            return false;
+        }
+        // Through a bind mount the backup can reach into the project: replacing files there
+        // would replace the originals.
+        if (projectFolders->contains(IdentityOf(below))) {
+            Fail(BackupPath(path), kProjectFolder);
+            LeaveBackupFolder(path);
+            return false;
+        }
+        NoteFileSystem(destination_->Fd(), below);
+        if (!made) KeepWritable(destination_->Fd(), below);
+        madeByCopy_.push_back(made);
+        return true;
     }
 
-    void CopyFile(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath,
-                  const struct stat& info) {
-        Descriptor source(::openat(sourceDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.Valid()) return Fail(sourcePath, errno);
-        const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-        const mode_t mode = (info.st_mode & 07777) | S_IWUSR;
-        int fd = ::openat(destinationDir, name.c_str(), flags, mode);
-        if (fd < 0 && errno == ELOOP) {
-            // A link of the same name in the backup: replace the link, never write through it.
-            ::unlinkat(destinationDir, name.c_str(), 0);
-            fd = ::openat(destinationDir, name.c_str(), flags, mode);
+    void LeaveFolder(const std::string& path, const struct stat& info) {
+        madeByCopy_.pop_back();
+        KeepFolderState(destination_->Fd(), info);
+        LeaveBackupFolder(path);
+    }
+
+    bool Stopped() const { return stopped_; }
+
+private:
+    // A backup folder that cannot be left leaves the copy nowhere to go on.
+    void LeaveBackupFolder(const std::string& path) {
+        if (const int error = destination_->Up(); error != 0) {
+            Fail(BackupPath(path), error);
+            stopped_ = true;
         }
-        Descriptor destination(fd);
-        if (!destination.Valid()) return Fail(sourcePath, errno);
-        if (const int error = CopyData(source.Get(), destination.Get(), info.st_size); error != 0)
-            return Fail(sourcePath, error);
-        ::fchmod(destination.Get(), info.st_mode & 07777);
-        KeepTimes(destination.Get(), info);
+    }
+
+    // The owner keeps every right on the backup's folders, so that the next backup can replace
+    // the files in them.
+    static void KeepFolderState(int fd, const struct stat& info) {
+        ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+        KeepTimes(fd, info);
+    }
+
+    // A backup folder of the user's own that another program left read-only.
+    void KeepWritable(int fd, const struct stat& info) const {
+        if (info.st_uid == user_ && (info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+    }
+
+    std::string BackupPath(const std::string& sourcePath) const {
+        return destinationPath_ + sourcePath.substr(sourcePath_.size());
+    }
+
+    void NoteFileSystem(int fd, const struct stat& info) {
+        for (const auto& known : fileSystems_)
+            if (known.first == info.st_dev) return;
+        fileSystems_.emplace_back(info.st_dev, Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+    }
+
+    // Copies one file; returns its length, for the progress.
+    std::uint64_t CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
+        // Non-blocking, so that a pipe put in the file's place cannot hold the copy up.
+        Descriptor source(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!source.Valid() || ::fstat(source.Get(), &info) != 0) {
+            Fail(path, errno);
+            return 0;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            Fail(path, kChangedDuringCopy);
+            return 0;
+        }
+        CopyFileData(source.Get(), info, name, path);
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // The file that receives the copy of the project's file `info`, beside the backup's file of
+    // the same name, if there is one.
+    NewFile CreateCopy(const std::string& name, const struct stat& info) {
+        const int folder = destination_->Fd();
+        // A folder that this copy made has no old file to keep whole: the copy takes its final
+        // name at once, unless a file of that name appeared there meanwhile.
+        if (madeByCopy_.back()) {
+            NewFile named = NewFile::Named(folder, name);
+            if (named.Error() != EEXIST) return named;
+        }
+        struct stat existing {};
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Replacing it would harm neither file, but the user would believe in a backup that
+            // the cleanup is about to delete.
+            if (IdentityOf(existing) == IdentityOf(info)) return NewFile::Refused(folder, kSameFileAsProject);
+            if (S_ISDIR(existing.st_mode)) return NewFile::Refused(folder, EISDIR);
+        }
+        return NewFile::BesideOldOne(folder);
+    }
+
+    void CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+        NewFile copy = CreateCopy(name, info);
+        if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
+        if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
+            return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error);
+        // Root's copy keeps the file's owner, as the file it replaces had it.
+        if (info.st_uid != user_ || info.st_gid != group_) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
+        ::fchmod(copy.Fd(), info.st_mode & 07777);
+        KeepTimes(copy.Fd(), info);
+        if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error);
     }
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else
@@ -124,7 +469,7 @@ private:
                 return CopyRange(source, destination, 0, size);
             }
             off_t hole = ::lseek(source, data, SEEK_HOLE);
-            if (hole < 0) hole = size;
+            if (hole < 0 || hole > size) hole = size;
             if (const int error = CopyRange(source, destination, data, hole - data); error != 0) return error;
             data = copiedTo = hole;
         }
@@ -133,27 +478,31 @@ private:
         return 0;
     }
 
-    static int CopyRange(int source, int destination, off_t offset, off_t length) {
+    int CopyRange(int source, int destination, off_t offset, off_t length) {
+        const std::uint64_t fileStart = progress.bytesDone;
         off_t in = offset, out = offset;
         while (length > 0) {
             const ssize_t copied =
-                ::copy_file_range(source, &in, destination, &out, static_cast<std::size_t>(std::min<off_t>(length, 1L << 30)), 0);
+                ::copy_file_range(source, &in, destination, &out, static_cast<std::size_t>(std::min(length, kPiece)), 0);
             if (copied < 0) {
                 if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
                     return CopyByReading(source, destination, in, out, length);
                 return errno;
             }
-            if (copied == 0) return EIO; // the file shrank while it was copied
+            if (copied == 0) return kChangedDuringCopy; // it shrank
             length -= copied;
+            if (length > 0) ReportBytes(fileStart, out);
         }
         return 0;
     }
 
-    static int CopyByReading(int source, int destination, off_t in, off_t out, off_t length) {
+    int CopyByReading(int source, int destination, off_t in, off_t out, off_t length) {
+        const std::uint64_t fileStart = progress.bytesDone;
         std::vector<char> buffer(1 << 20);
+        off_t sinceReport = 0;
         while (length > 0) {
             const ssize_t got = ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, 1 << 20)), in);
-            if (got <= 0) return got < 0 ? errno : EIO;
+            if (got <= 0) return got < 0 ? errno : kChangedDuringCopy;
             for (ssize_t written = 0; written < got;) {
                 const ssize_t put = ::pwrite(destination, buffer.data() + written, static_cast<std::size_t>(got - written), out + written);
                 if (put < 0) return errno;
@@ -162,31 +511,60 @@ private:
             in += got;
             out += got;
             length -= got;
+            if ((sinceReport += got) >= kPiece && length > 0) {
+                sinceReport = 0;
+                ReportBytes(fileStart, out);
+            }
         }
         return 0;
     }
 
-    void CopyLink(int sourceDir, int destinationDir, const std::string& name, const std::string& sourcePath) {
-        std::vector<char> target(PATH_MAX + 1);
-        const ssize_t length = ::readlinkat(sourceDir, name.c_str(), target.data(), target.size() - 1);
-        if (length < 0) return Fail(sourcePath, errno);
-        target[static_cast<std::size_t>(length)] = '\0';
-        if (::symlinkat(target.data(), destinationDir, name.c_str()) == 0) return;
-        if (errno != EEXIST) return Fail(sourcePath, errno);
-        struct stat existing {};
-        // Replace a file or link of the same name; a folder there is not replaced.
-        if (::fstatat(destinationDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
-            return Fail(sourcePath, EISDIR);
-        if (::unlinkat(destinationDir, name.c_str(), 0) != 0 || ::symlinkat(target.data(), destinationDir, name.c_str()) != 0)
-            Fail(sourcePath, errno);
+    // A long file's progress: the point its copy has reached.
+    void ReportBytes(std::uint64_t fileStart, off_t reached) {
+        if (!report_) return;
+        CopyProgress now = progress;
+        now.bytesDone = fileStart + static_cast<std::uint64_t>(reached);
+        report_(now);
     }
 
-    bool clonesWork_ = true;
+    void CopyLink(int sourceFolder, const std::string& name, const std::string& path) {
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t length = ::readlinkat(sourceFolder, name.c_str(), target.data(), target.size() - 1);
+        if (length < 0) return Fail(path, errno);
+        target[static_cast<std::size_t>(length)] = '\0';
+        const int folder = destination_->Fd();
+        if (::symlinkat(target.data(), folder, name.c_str()) == 0) return;
+        if (errno != EEXIST) return Fail(BackupPath(path), errno);
+        struct stat existing {};
+        // A file or link of the same name is replaced as a file is, whole; a folder is not.
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode))
+            return Fail(BackupPath(path), EISDIR);
+        std::string link;
+        const int error = MakeUnderTemporaryName(link, [&](const std::string& temporary) {
+            return ::symlinkat(target.data(), folder, temporary.c_str()) == 0;
+        });
+        if (error != 0) return Fail(BackupPath(path), error);
+        if (::renameat(folder, link.c_str(), folder, name.c_str()) != 0) {
+            Fail(BackupPath(path), errno);
+            ::unlinkat(folder, link.c_str(), 0);
+        }
+    }
 
     static void KeepTimes(int fd, const struct stat& info) {
         const timespec times[2] = {info.st_atim, info.st_mtim};
         ::futimens(fd, times);
     }
+
+    const std::string& sourcePath_;
+    const std::string& destinationPath_;
+    const CopyProgressReport& report_;
+    const uid_t user_ = ::geteuid();
+    const gid_t group_ = ::getegid();
+    bool clonesWork_ = true;
+    bool stopped_ = false;
+    std::vector<bool> madeByCopy_; // for each backup folder down to the current one
+    std::optional<FolderTrail> destination_;
+    std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
 };
 
 // The path with its folders resolved; for a path that does not exist yet, its parent's.
@@ -210,35 +588,43 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 
 } // namespace
 
-CopyOutcome CopyFolder(const std::string& source, const std::string& destination) {
-    Copier copier;
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
+    Copier copier(source, destination, report);
+    auto failed = [&](const std::string& path, int error) {
+        copier.Fail(path, error);
+        return copier.outcome;
+    };
     if (source.empty()) {
         copier.outcome.failure = "no se ha indicado la carpeta del proyecto";
         return copier.outcome;
     }
-    Descriptor sourceDir(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceDir.Valid()) {
-        copier.Fail(source, errno);
-        return copier.outcome;
-    }
+    Descriptor sourceRoot(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat sourceInfo {};
+    if (!sourceRoot.Valid() || ::fstat(sourceRoot.Get(), &sourceInfo) != 0) return failed(source, errno);
     if (IsSameOrInside(ResolvedPath(destination), ResolvedPath(source))) {
         copier.outcome.failure = destination + ": la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
         return copier.outcome;
     }
-    struct stat info {};
-    ::fstat(sourceDir.Get(), &info);
-    if (::mkdir(destination.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST) {
-        copier.Fail(destination, errno);
-        return copier.outcome;
-    }
-    Descriptor destinationDir(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!destinationDir.Valid()) {
-        copier.Fail(destination, errno);
-        return copier.outcome;
-    }
-    copier.CopyContents(sourceDir.Get(), destinationDir.Get(), source);
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(destinationDir.Get(), times);
+    FolderTrail sourceTrail(std::move(sourceRoot), sourceInfo);
+
+    Survey survey;
+    survey.folders.insert(IdentityOf(sourceInfo));
+    // A survey that lost its way back leaves nowhere certain to copy from.
+    if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
+    copier.progress.filesTotal = survey.totals.filesTotal;
+    copier.progress.bytesTotal = survey.totals.bytesTotal;
+    copier.projectFolders = &survey.folders;
+
+    const bool made = ::mkdir(destination.c_str(), (sourceInfo.st_mode & 07777) | S_IRWXU) == 0;
+    if (!made && errno != EEXIST) return failed(destination, errno);
+    Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat destinationInfo {};
+    if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
+    if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
+    copier.Report();
+
+    copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
+    copier.Flush();
     copier.outcome.complete = copier.outcome.failure.empty();
     return copier.outcome;
 }

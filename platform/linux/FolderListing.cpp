@@ -101,7 +101,7 @@ namespace {
 
 std::optional<EntryDetails> DetailsAt(int folderFd, const char* name, bool isLink) {
     struct statx target {};
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     // An automount point is looked at, never triggered: mounting could wait on an unreachable server.
     if (::statx(folderFd, name, AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, mask, &target) != 0) return std::nullopt;
     EntryDetails details;
@@ -114,7 +114,8 @@ std::optional<EntryDetails> DetailsAt(int folderFd, const char* name, bool isLin
     details.times.creation = (target.stx_mask & STATX_BTIME) != 0 ? ToFileTime(target.stx_btime)
                                                                   : details.times.lastWrite;
     details.volume = (std::uint64_t{target.stx_dev_major} << 32) | target.stx_dev_minor;
-    details.mountPoint = (target.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    details.fileId = target.stx_ino;
+    details.mountPoint = (target.stx_attributes & (STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT)) != 0;
     return details;
 }
 

@@ -137,6 +137,7 @@ bool HolderPicture::ReadDescriptors(int procFd, const char* pid) {
     DIR* listing = ::fdopendir(::dup(fdinfo.Get()));
     if (listing == nullptr) return false;
     bool complete = true;
+    bool processMountsRead = false;
     std::string text;
     while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_name[0] == '.') continue;
@@ -151,27 +152,42 @@ bool HolderPicture::ReadDescriptors(int procFd, const char* pid) {
             complete = false; // a kernel that does not tell the inode here
             continue;
         }
-        AddOpenFile(procFd, pid, mountId, inode);
+        AddOpenFile(procFd, pid, entry->d_name, mountId, inode, processMountsRead);
     }
     ::closedir(listing);
     return complete;
 }
 
-void HolderPicture::AddOpenFile(int procFd, const char* pid, std::uint64_t mountId, std::uint64_t inode) {
+void HolderPicture::AddOpenFile(int procFd, const char* pid, const char* fd, std::uint64_t mountId, std::uint64_t inode,
+                                bool& processMountsRead) {
+    if (kernelInternalMounts_.count(mountId) != 0) return;
     auto mount = ownMounts_.find(mountId);
-    if (mount == ownMounts_.end()) {
+    if (mount == ownMounts_.end() && !processMountsRead) {
         // A process in another mount namespace: its own table names the mount.
+        processMountsRead = true;
         std::string text;
         bool gone = false;
         if (ReadProcFile(procFd, (std::string(pid) + "/mountinfo").c_str(), text, gone))
             ParseMountInfo(text, ownMounts_, nullptr);
         mount = ownMounts_.find(mountId);
     }
-    if (mount == ownMounts_.end()) {
-        heldOnUnknownDevice_.insert(inode);
+    if (mount != ownMounts_.end()) {
+        held_.insert({mount->second, inode});
         return;
     }
-    held_.insert({mount->second, inode});
+    // Pipes, sockets and the like live on mounts that no table lists; their link text says so
+    // without touching any file system. Anything else unnamed (a mount detached since the file
+    // was opened) may hold a project file: its inode alone is enough to keep such a file.
+    char target[64];
+    const ssize_t length = ::readlinkat(procFd, (std::string(pid) + "/fd/" + fd).c_str(), target, sizeof target - 1);
+    const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    for (std::string_view internal : {"pipe:", "socket:", "anon_inode:"}) {
+        if (link.substr(0, internal.size()) == internal) {
+            kernelInternalMounts_.insert(mountId);
+            return;
+        }
+    }
+    heldOnUnknownDevice_.insert(inode);
 }
 
 bool HolderPicture::ReadMappings(int procFd, const char* pid) {

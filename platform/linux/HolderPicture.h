@@ -39,11 +39,13 @@ private:
     void ReadProcess(int procFd, const char* pid);
     bool ReadDescriptors(int procFd, const char* pid);
     bool ReadMappings(int procFd, const char* pid);
-    void AddOpenFile(int procFd, const char* pid, std::uint64_t mountId, std::uint64_t inode);
+    void AddOpenFile(int procFd, const char* pid, const char* fd, std::uint64_t mountId, std::uint64_t inode,
+                     bool& processMountsRead);
 
     std::unordered_map<std::uint64_t, std::uint64_t> ownMounts_; // mount id -> device, as this program sees them
     std::unordered_set<FileKey, FileKeyHash> held_;
     std::unordered_set<std::uint64_t> heldOnUnknownDevice_; // inodes whose mount could not be told
+    std::unordered_set<std::uint64_t> kernelInternalMounts_; // those of pipes, sockets and the like
     bool seesEveryProcess_ = false; // until a look at every process says otherwise
 };
 

@@ -1,33 +1,18 @@
 #include "platform/Volumes.h"
 
+#include "platform/linux/DriveKinds.h"
+#include "platform/linux/FileSystemProbe.h"
 #include "platform/linux/MountTable.h"
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace platform {
 namespace {
 
-// The mount that holds `path`: the last mount table entry of the path's device, as the last
-// mount over a point is the one that shows.
-std::optional<MountEntry> MountHolding(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const std::string device = std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
-    std::optional<MountEntry> found;
-    for (MountEntry& entry : ReadMountTable())
-        if (entry.device == device) found = std::move(entry);
-    if (!found) found = MountEntry{device, path, "", ""}; // reachable, yet in no table this process can read
-    return found;
-}
-
-bool IsRemovableDevice(const std::string& source) {
-    if (source.rfind("/dev/", 0) != 0) return false;
+bool IsRemovableDisk(const std::string& source) {
     std::error_code error;
     const std::filesystem::path device = std::filesystem::canonical(source, error);
     if (error) return false;
@@ -42,22 +27,27 @@ bool IsRemovableDevice(const std::string& source) {
     return false;
 }
 
+// The label and UUID of a mount's file system: from its device where this user may read it,
+// else from what udev tells of the device.
+std::optional<FileSystemIdentity> IdentityOfMount(const MountEntry& mount) {
+    std::vector<std::string> devices;
+    if (mount.source.rfind("/dev/", 0) == 0) devices.push_back(mount.source);
+    // Some systems name the root's device "/dev/root", which does not exist; its number does.
+    devices.push_back("/dev/block/" + mount.device);
+    for (const std::string& device : devices)
+        if (auto identity = ProbeFileSystem(device)) return identity;
+    for (const std::string& device : devices)
+        if (auto identity = IdentityFromDeviceLinks(device)) return identity;
+    return std::nullopt;
+}
+
 } // namespace
 
-std::string DriveRootOf(const std::string& driveText, DriveTextRule) { return driveText; }
+std::string RootOfDriveText(const std::string& driveText, DriveTextRule) { return driveText; }
 
 DriveType DriveTypeOf(const std::string& path) {
     const auto mount = MountHolding(path);
-    if (!mount) return DriveType::NoRootDir;
-    static const std::set<std::string> kRemote = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs",
-                                                  "9p",  "afs",  "ceph", "glusterfs", "fuse.glusterfs", "davfs",
-                                                  "fuse.davfs2", "fuse.rclone", "ncpfs"};
-    if (kRemote.count(mount->type) != 0) return DriveType::Remote;
-    if (mount->type == "iso9660" || mount->type == "udf") return DriveType::CdRom;
-    if (mount->type == "tmpfs" || mount->type == "ramfs") return DriveType::RamDisk;
-    if (IsRemovableDevice(mount->source)) return DriveType::Removable;
-    if (mount->type.empty()) return DriveType::Unknown;
-    return DriveType::Fixed;
+    return mount ? ClassifyDrive(*mount, IsRemovableDisk) : DriveType::NoRootDir;
 }
 
 std::optional<VolumeInformation> QueryVolume(const std::string& path) {
@@ -65,21 +55,16 @@ std::optional<VolumeInformation> QueryVolume(const std::string& path) {
     struct statvfs volume {};
     if (!mount || ::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
     VolumeInformation information;
-    // The file system id is derived from the file system itself (its UUID where it has one).
-    const std::uint64_t id = volume.f_fsid;
-    information.serialNumber = static_cast<std::uint32_t>(id ^ (id >> 32));
     information.fileSystem = mount->type;
-    // A label is known to the system through /dev/disk/by-label, one link per labelled volume.
-    std::error_code error;
-    const std::filesystem::path device = std::filesystem::canonical(mount->source, error);
-    if (!error) {
-        for (std::filesystem::directory_iterator it("/dev/disk/by-label", error), end; !error && it != end; it.increment(error)) {
-            std::error_code ignored;
-            if (std::filesystem::canonical(it->path(), ignored) == device) {
-                information.label = it->path().filename().string();
-                break;
-            }
-        }
+    const auto identity = IdentityOfMount(*mount);
+    if (identity) information.label = identity->label;
+    if (const auto serial = identity ? SerialFromUuid(identity->uuid) : std::nullopt) {
+        information.serialNumber = *serial;
+    } else {
+        // A file system without a UUID (tmpfs, a network share) is told apart by the id that the
+        // kernel gives it.
+        const std::uint64_t id = volume.f_fsid;
+        information.serialNumber = static_cast<std::uint32_t>(id ^ (id >> 32));
     }
     return information;
 }

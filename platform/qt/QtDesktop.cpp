@@ -38,14 +38,7 @@ std::string QtDesktop::FileTypeDescription(const std::string& path) {
     return type ? type->comment().toStdString() : std::string();
 }
 
-std::string QtDesktop::DefaultApplication(const std::string& path) {
-    const auto type = KnownTypeOf(path);
-    if (!type) return {};
-    std::vector<std::string> names = {type->name().toStdString()};
-    for (const QString& alias : type->aliases()) names.push_back(alias.toStdString());
-    for (const QString& parent : type->parentMimeTypes()) names.push_back(parent.toStdString());
-    return DefaultApplicationFor(names);
-}
+std::string QtDesktop::DefaultApplication(const std::string& path) { return DefaultApplicationFor(path); }
 
 std::shared_ptr<Picture> QtDesktop::FileIcon(const std::string& path, int size) {
     return std::make_shared<QtPicture>(IconOf(path), size);

@@ -1,39 +1,30 @@
-// Default programs of MIME types, through the system's own MIME database: each type names the
-// extension that stands for it, and the extension's association names the program.
+// The program that opens a file, as the shell decides on a double click.
 
 #include "platform/Applications.h"
 
 #include "platform/windows/WideText.h"
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 namespace platform {
-namespace {
 
-std::optional<std::wstring> ExtensionOfType(const std::wstring& type) {
-    const std::wstring key = L"MIME\\Database\\Content Type\\" + type;
-    wchar_t extension[MAX_PATH] = {};
-    DWORD size = sizeof extension;
-    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), L"Extension", RRF_RT_REG_SZ, nullptr, extension, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(extension);
-}
-
-} // namespace
-
-std::string DefaultApplicationFor(const std::vector<std::string>& mimeTypes) {
-    for (const std::string& type : mimeTypes) {
-        std::wstring wide;
-        if (!ToUtf16(type, wide)) continue;
-        const auto extension = ExtensionOfType(wide);
-        if (!extension) continue;
-        wchar_t program[MAX_PATH] = {};
-        DWORD length = MAX_PATH;
-        if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, extension->c_str(), nullptr, program, &length) == S_OK &&
-            program[0] != L'\0')
-            return ToUtf8(program);
-    }
-    return {};
+std::string DefaultApplicationFor(const std::string& path) {
+    std::wstring wide;
+    // The shell takes plain paths here; those of MAX_PATH or more have no program.
+    if (path.empty() || !ToUtf16(path, wide) || wide.size() >= MAX_PATH) return {};
+    wchar_t program[MAX_PATH] = {};
+    // Above 32 the call found a program (a program itself gives its own path); at or below it,
+    // the value is an error code.
+    const auto result = reinterpret_cast<INT_PTR>(::FindExecutableW(wide.c_str(), nullptr, program));
+    if (result > 32 && program[0] != L'\0') return ToUtf8(program);
+    if (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    // Where the shell's own lookup finds nothing, the association of the file's extension may
+    // still name a program (wine keeps its associations there only).
+    DWORD length = MAX_PATH;
+    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide.c_str()), nullptr, program, &length) != S_OK)
+        return {};
+    return ToUtf8(program);
 }
 
 } // namespace platform

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::string DriveRootOf(const std::string& driveText, DriveTextRule rule) {
+std::string RootOfDriveText(const std::string& driveText, DriveTextRule rule) {
     std::string root = driveText;
     if (rule == DriveTextRule::AppendRoot) {
         if (!root.ends_with(":\\")) root += ":\\";

@@ -1,5 +1,6 @@
 #include "platform/windows/WindowsDesktop.h"
 
+#include "platform/Applications.h"
 #include "platform/windows/WideText.h"
 
 #include <shellapi.h>
@@ -44,22 +45,7 @@ std::string WindowsDesktop::FileTypeDescription(const std::string& path) {
     return ToUtf8(information.szTypeName);
 }
 
-std::string WindowsDesktop::DefaultApplication(const std::string& path) {
-    const auto wide = ShellPath(path);
-    if (!wide) return {};
-    wchar_t program[MAX_PATH] = {};
-    // Above 32 the call found a program; at or below it, the value is an error code.
-    const auto result = reinterpret_cast<INT_PTR>(::FindExecutableW(wide->c_str(), nullptr, program));
-    if (result > 32 && program[0] != L'\0') return ToUtf8(program);
-    if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) return {};
-    // Where the shell's own lookup finds nothing, the association of the file's extension may
-    // still name a program (wine keeps its associations there only).
-    DWORD length = MAX_PATH;
-    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide->c_str()), nullptr, program,
-                            &length) != S_OK)
-        return {};
-    return ToUtf8(program);
-}
+std::string WindowsDesktop::DefaultApplication(const std::string& path) { return DefaultApplicationFor(path); }
 
 std::shared_ptr<Picture> WindowsDesktop::FileIcon(const std::string& path, int size) {
     const auto wide = ShellPath(path);

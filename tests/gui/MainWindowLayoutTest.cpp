@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "support/RecordingUserInterface.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,6 +130,22 @@ TEST_F(MainWindowLayout, TabOrderFollowsTheDesign) {
         widget = widget->nextInFocusChain();
     } while (widget != Control(expected.front().c_str()) && chain.size() < 40);
     EXPECT_EQ(chain, expected);
+}
+
+TEST_F(MainWindowLayout, FocusStartsAtTheFirstControlOfTheTabOrder) {
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents(); // the window system's activation arrives as an event
+    ASSERT_TRUE(window.isActiveWindow());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "chkSearchSubDir");
+}
+
+TEST_F(MainWindowLayout, ClientAreaKeepsItsDesignSizeOnceShown) {
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry().size(), QSize(8595 / 15, 9000 / 15));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
 }
 
 TEST_F(MainWindowLayout, WindowIsAFixedToolWindowWithItsCaption) {

@@ -1,6 +1,7 @@
 // The main window's behaviour, driven through its real widgets.
 
 #include "app/ProgramLifetime.h"
+#include "app/Startup.h"
 #include "app/frmMain.h"
 #include "platform/FileUse.h"
 #include "support/FileHolder.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <filesystem>
@@ -285,6 +287,52 @@ TEST(MainWindowLifetime, ProgramEndsWhenNoWindowIsLeft) {
     EXPECT_EQ(ended, 1);
 }
 
+// The window as the program makes it, on the heap and deleted on close, so that a use after its
+// deletion is a fault that the sanitizer build reports.
+TEST(MainWindowLifetime, ClosingDuringASearchStopsItAndDeletesTheWindowAfterIt) {
+    const struct {
+        const char* how;
+        std::function<void(frmMain&)> close;
+    } cases[] = {
+        {"close box", [](frmMain& window) { window.close(); }},
+        {"Salir", [](frmMain& window) { window.findChild<QPushButton*>("cmdSalir")->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder project;
+        constexpr int kFolders = 20;
+        for (int i = 0; i < kFolders; ++i) project.File("Take" + std::to_string(i) + "/a.wav");
+        testing_support::RecordingUserInterface ui;
+        int ended = 0;
+        app::ProgramLifetime lifetime([&] { ++ended; });
+        QPointer<frmMain> window = &app::CreateMainWindow(ui, {}, lifetime);
+        window->show();
+
+        int pumpsAtClose = -1;
+        bool shownAfterClose = true;
+        ui.onPump = [&] {
+            if (window.isNull()) return;
+            if (pumpsAtClose < 0 && window->Engine() && window->Engine()->FilesCount() >= 1) {
+                pumpsAtClose = ui.pumps;
+                c.close(*window);
+                shownAfterClose = window->isVisible();
+            }
+            // The program's pump runs inside its event loop, which also carries out the deletions
+            // that handlers asked for; here no loop runs, so the pump asks for them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        ui.chosenFolder = project.Path();
+        window->findChild<QPushButton*>("cmdBrowserFolder")->click();
+
+        ASSERT_GE(pumpsAtClose, 0);
+        EXPECT_FALSE(shownAfterClose);
+        EXPECT_LT(ui.pumps, kFolders); // the search stopped at the folder after the close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(ended, 1);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -339,6 +387,15 @@ TEST(Application, StandardDialogsSpeakSpanish) {
     EXPECT_EQ(ok.toStdString().find("Aceptar") != std::string::npos, true) << ok.toStdString();
     EXPECT_EQ(QApplication::applicationName().toStdString(), "Barrelo");
     EXPECT_EQ(QApplication::applicationVersion().toStdString(), "1.00");
+}
+
+TEST(Application, WindowCaptionsCarryNoAppendedName) {
+    // A display name set on its own is appended to every caption by the X11 window system; left
+    // unset, it follows the application's name.
+    const QString name = QApplication::applicationName();
+    QApplication::setApplicationName("probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "probe");
+    QApplication::setApplicationName(name);
 }
 
 } // namespace

@@ -3,21 +3,28 @@
 
 #include "search/DateTime.h"
 #include "search/Failure.h"
+#include "support/Isolation.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
+#include "support/TimeZone.h"
 #include "support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
 using testing::ElementsAre;
+using testing_support::ScopedMount;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
@@ -88,6 +95,59 @@ TEST(SearchResults, DriveRootsAreRealSortedMountPoints) {
     }
 }
 
+// A machine of its own for a search of every drive: a RAM disk as its root, with a project
+// folder that a bind mount shows a second time; a second disk, of which one folder is shown again
+// at a drive that sorts before it and the whole once more at a drive that sorts after it.
+TEST(SearchResults, EveryDriveIsSearchedAndNoFileIsReportedTwice) {
+    TempFolder scratch;
+    const std::string world = scratch / "world";
+    std::vector<std::unique_ptr<ScopedMount>> mounts;
+    auto write = [](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    };
+    auto prepare = [&](std::string& why) {
+        auto kept = [&](std::unique_ptr<ScopedMount> mount) {
+            const bool made = mount != nullptr;
+            if (made) mounts.push_back(std::move(mount));
+            return made;
+        };
+        if (!kept(ScopedMount::Make("tmpfs", "barrelo-root", world, "", why))) return false;
+        for (const char* name : {"/top.wav", "/notes.txt", "/data/proj/take.wav", "/data/proj/Sub/b.wav"}) write(world + name);
+        if (!kept(ScopedMount::Make("tmpfs", "barrelo-disk", world + "/zdisk", "", why))) return false;
+        for (const char* name : {"/zdisk/d.wav", "/zdisk/lib/x.wav"}) write(world + name);
+        return kept(ScopedMount::Bind(world + "/data/proj", world + "/mirror", why)) &&
+               kept(ScopedMount::Bind(world + "/zdisk/lib", world + "/amirror", why)) &&
+               kept(ScopedMount::Bind(world + "/zdisk", world + "/ztwice", why));
+    };
+    auto searchEveryDrive = [] {
+        SearchBench bench;
+        bench.engine->Find("", "*.wav", "", 1);
+        std::string lines;
+        for (std::string_view drive : *bench.engine->ColDrives()) lines += "drive " + std::string(drive) + "\n";
+        for (const std::string& path : bench.Found()) lines += path + "\n";
+        return lines + "count " + std::to_string(bench.engine->FilesCount()) + "\n";
+    };
+    std::string why;
+    const auto output = testing_support::RunInOwnRoot(world, prepare, searchEveryDrive, why);
+    if (!output) GTEST_SKIP() << why;
+
+    std::vector<std::string> drives, found;
+    std::string count;
+    std::istringstream lines(*output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("drive ", 0) == 0) drives.push_back(line.substr(6));
+        else if (line.rfind("count ", 0) == 0) count = line.substr(6);
+        else found.push_back(line);
+    }
+    EXPECT_THAT(drives, ElementsAre("/", "/amirror/", "/mirror/", "/zdisk/", "/ztwice/")); // no /proc
+    // The bind mount of the project, met after the project itself, and the second disk's folder,
+    // met before the disk, are each searched once; so is the disk mounted twice.
+    EXPECT_EQ(Sorted(found), (std::vector<std::string>{"/amirror/x.wav", "/data/proj/Sub/b.wav", "/data/proj/take.wav",
+                                                       "/top.wav", "/zdisk/d.wav"}));
+    EXPECT_EQ(count, "5");
+}
+
 TEST(SearchOptions, AttributesMustMatchExactly) {
     TempFolder project;
     const std::string readOnly = project.File("fixed.wav");
@@ -123,14 +183,69 @@ TEST(SearchOptions, AttributesMustMatchExactly) {
     EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
 }
 
-TEST(SearchOptions, CreationDateIsTheFileSystemsBirthTime) {
+// Whether the file system that holds `path` keeps the moment each file was made.
+bool KeepsBirthTime(const std::string& path) {
+    struct statx info {};
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
+}
+
+// Runs a test in the time zone of Madrid, whatever the machine's.
+class InMadridOnLinux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zone_.InEffect()) GTEST_SKIP() << "the time zone of Madrid cannot be had here";
+    }
+    static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
+        using namespace std::chrono;
+        testing_support::SetFileTimes(path, sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) +
+                                                seconds(second));
+    }
+
+private:
+    testing_support::ScopedTimeZone zone_{"Europe/Madrid"};
+};
+
+TEST_F(InMadridOnLinux, CreationDateIsTheFileSystemsBirthTimeAndPipesHaveNoDates) {
     TempFolder project;
     const std::string take = project.File("take.wav");
-    testing_support::SetFileTimes(take, std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
+    Touch(take, 2010, 4, 4, 16, 0);
     SearchBench bench;
-    // The creation date is the birth time that the file system keeps: today, not the touched date.
-    EXPECT_GT(bench.engine->GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    // The creation date is the birth time where the file system keeps one (today, not the
+    // touched date), else the modification time that stands in for it.
+    if (KeepsBirthTime(take))
+        EXPECT_GT(bench.engine->GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
+    else
+        EXPECT_DOUBLE_EQ(bench.engine->GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
     EXPECT_DOUBLE_EQ(bench.engine->GetFileDateTime(take, 1).Days(), DateTime::FromParts(2010, 4, 4).Days());
+    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
+    EXPECT_DOUBLE_EQ(bench.engine->GetFileDateTime(project / "pipe.wav", 7).Days(), 0); // no listing shows it
+}
+
+// On a file system that keeps no birth time (ramfs keeps none), the modification time stands in
+// for the creation time, in the dates of a file and in the filters alike.
+TEST_F(InMadridOnLinux, ModificationTimeStandsInForAMissingBirthTime) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "no mount namespace of its own";
+    TempFolder scratch;
+    std::string why;
+    const auto ram = testing_support::ScopedMount::Make("ramfs", "barrelo-ramfs", scratch / "ram", "", why);
+    if (!ram) GTEST_SKIP() << why;
+    const std::string take = scratch.File("ram/take.wav");
+    ASSERT_FALSE(KeepsBirthTime(take));
+    Touch(take, 2010, 4, 4, 16, 5, 59); // 18:05:59 in Madrid
+
+    SearchBench bench;
+    auto& engine = *bench.engine;
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 3).Days(), DateTime::FromParts(1899, 12, 30, 18, 5).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 6).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+
+    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 4));
+    engine.SetDateCreationTo(DateTime::FromParts(2010, 4, 4));
+    engine.Find(scratch / "ram", "*.wav", "", 1);
+    EXPECT_EQ(bench.Found(), std::vector<std::string>{take});
+    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 5));
+    engine.Find(scratch / "ram", "*.wav", "", 1);
+    EXPECT_TRUE(bench.Found().empty());
 }
 
 } // namespace

@@ -35,6 +35,7 @@ public:
     }
     void SetMousePointer(platform::WindowHandle window, platform::MousePointer pointer) override {
         pointers.push_back({window, pointer});
+        if (onPointer) onPointer(pointer);
     }
     void PumpMessages() override {
         ++pumps;
@@ -50,6 +51,7 @@ public:
     bool chooserFails = false;
     std::function<void()> onPump;    // runs inside every pumped message
     std::function<void()> onMessage; // runs when a message box is shown
+    std::function<void(platform::MousePointer)> onPointer; // runs when a pointer is set
 };
 
 } // namespace testing_support

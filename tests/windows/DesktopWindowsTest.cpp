@@ -26,9 +26,18 @@ TEST(DesktopOnWindows, TextFilesOpenWithTheirAssociatedProgram) {
     const std::string program = Lower(desktop.DefaultApplication(notes));
     ASSERT_FALSE(program.empty());
     EXPECT_TRUE(program.ends_with(".exe")) << program;
-    EXPECT_EQ(Lower(platform::DefaultApplicationFor({"application/x-no-such-type", "text/plain"})), program);
-    EXPECT_EQ(platform::DefaultApplicationFor({"application/x-no-such-type"}), "");
+    EXPECT_EQ(Lower(platform::DefaultApplicationFor(notes)), program);
     EXPECT_EQ(desktop.DefaultApplication(folder / "missing.txt"), "");
+    EXPECT_EQ(platform::DefaultApplicationFor(folder / "missing.txt"), "");
+    EXPECT_EQ(platform::DefaultApplicationFor(""), "");
+    // A file of a type that nothing opens has no program.
+    EXPECT_EQ(platform::DefaultApplicationFor(folder.File("toma.zzqx", "datos")), "");
+}
+
+TEST(DesktopOnWindows, AProgramOpensItself) {
+    TempFolder folder;
+    const std::string tool = folder.File("herramienta.exe", "MZ");
+    EXPECT_EQ(Lower(platform::DefaultApplicationFor(tool)), Lower(tool));
 }
 
 TEST(DesktopOnWindows, TypesAndIconsOfFilesAndOfNothing) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace testing_support {
@@ -21,45 +22,29 @@ bool BecomeUser(uid_t user) {
            ::prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
-} // namespace
-
-// Linux has no sharing modes: `sharing` is for Windows.
-FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<unsigned> user, Sharing) {
+// Forks a child that runs `body`, which never returns and tells on the pipe `ready` whether it
+// got going ('y') or not. Returns once it has told; throws `failure` when it could not.
+pid_t StartChild(const std::function<void(int ready)>& body, const char* failure) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
-    child_ = ::fork();
-    if (child_ < 0) throw std::runtime_error("fork");
-    if (child_ == 0) {
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
         ::close(ready[0]);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        char status = 'y';
-        if (user && !BecomeUser(*user)) status = 'n';
-        for (const std::string& path : paths) {
-            const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
-            const int fd = ::open(path.c_str(), mode);
-            if (fd < 0) {
-                status = 'n';
-                continue;
-            }
-            if (way == Way::Mapped) {
-                if (::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED) status = 'n';
-                ::close(fd);
-            }
-        }
-        if (::write(ready[1], &status, 1) != 1) ::_exit(1);
-        for (;;) ::pause();
+        body(ready[1]);
+        ::_exit(1);
     }
     ::close(ready[1]);
     char status = 0;
     const bool told = ::read(ready[0], &status, 1) == 1;
     ::close(ready[0]);
-    if (!told || status != 'y') throw std::runtime_error("the holding process could not open its files");
+    if (!told || status != 'y') {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        throw std::runtime_error(failure);
+    }
+    return child;
 }
-
-namespace {
 
 void EndChild(std::intptr_t child) {
     if (child > 0) {
@@ -70,34 +55,54 @@ void EndChild(std::intptr_t child) {
 
 } // namespace
 
+// Linux has no sharing modes: `sharing` is for Windows.
+FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<unsigned> user, Sharing) {
+    child_ = StartChild(
+        [&](int ready) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            char status = 'y';
+            if (user && !BecomeUser(*user)) status = 'n';
+            for (const std::string& path : paths) {
+                const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
+                const int fd = ::open(path.c_str(), mode);
+                if (fd < 0) {
+                    status = 'n';
+                    continue;
+                }
+                if (way == Way::Mapped) {
+                    if (::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED) status = 'n';
+                    ::close(fd);
+                }
+            }
+            if (::write(ready, &status, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        },
+        "the holding process could not open its files");
+}
+
 FileHolder::~FileHolder() { EndChild(child_); }
 
 RenamingSaver::RenamingSaver(const std::string& path, std::optional<unsigned> user) {
-    int ready[2];
-    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
-    child_ = ::fork();
-    if (child_ < 0) throw std::runtime_error("fork");
-    if (child_ == 0) {
-        ::close(ready[0]);
-        if (user && !BecomeUser(*user)) ::_exit(1);
-        const std::string temporary = path + ".tmp";
-        int previous = -1;
-        for (;;) {
-            const int fd = ::open(temporary.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, "take", 4) != 4 || ::rename(temporary.c_str(), path.c_str()) != 0) ::_exit(1);
-            if (previous >= 0) {
-                ::close(previous);
-            } else if (::write(ready[1], "y", 1) != 1) {
-                ::_exit(1);
+    child_ = StartChild(
+        [&](int ready) {
+            if (user && !BecomeUser(*user)) ::_exit(1);
+            const std::string temporary = path + ".tmp";
+            int previous = -1;
+            for (;;) {
+                const int fd = ::open(temporary.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::write(fd, "take", 4) != 4 || ::rename(temporary.c_str(), path.c_str()) != 0) ::_exit(1);
+                if (previous >= 0) {
+                    ::close(previous);
+                } else if (::write(ready, "y", 1) != 1) {
+                    ::_exit(1);
+                }
+                previous = fd;
             }
-            previous = fd;
-        }
-    }
-    ::close(ready[1]);
-    char status = 0;
-    const bool told = ::read(ready[0], &status, 1) == 1;
-    ::close(ready[0]);
-    if (!told) throw std::runtime_error("the saving process could not save");
+        },
+        "the saving process could not save");
 }
 
 RenamingSaver::~RenamingSaver() { EndChild(child_); }
