@@ -1,5 +1,6 @@
 // What a search reports, in what order, and what it counts.
 
+#include "platform/FolderListing.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
 
@@ -58,7 +59,6 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                 // each file once
         {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},             // no extension too
         {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},    // blanks spoil the rest
-        {"*.", {"noext"}},                                                           // names without a dot
         {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                       // trailing dot dropped
         {"*.wa?;*.h2", {"e.h2"}},                                                    // extensions as written
     };
@@ -70,6 +70,27 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         EXPECT_EQ(Sorted(bench.Found()), Sorted(expected)) << '"' << c.patterns << '"';
         EXPECT_EQ(bench.engine->FilesCount(), static_cast<int>(expected.size()));
     }
+}
+
+// Whether this system's listing keeps the DOS rule that "*." lists only the names without a dot
+// (wine's listing, standing in for Windows in the tests, lists every name).
+bool ListingKeepsTheStarDotRule() {
+    TempFolder scratch;
+    scratch.File("a.b");
+    platform::FolderListing listing(scratch.Path(), "*.");
+    for (platform::ListedEntry entry; listing.Next(entry);)
+        if (entry.name == "a.b") return false;
+    return true;
+}
+
+TEST(SearchResults, StarDotFindsTheNamesWithoutADot) {
+    if (!ListingKeepsTheStarDotRule()) GTEST_SKIP() << "this system's listing does not keep the DOS rule of \"*.\"";
+    TempFolder project;
+    for (const char* name : {"a.wav", "noext", "g.wav.bak"}) project.File(name);
+    project.File("Sub/inner");
+    SearchBench bench;
+    bench.engine->Find(project.Path(), "*.", "", 1);
+    EXPECT_EQ(Sorted(bench.Found()), Sorted({project / "Sub/inner", project / "noext"}));
 }
 
 TEST(SearchResults, NameFilterWithBothFindOptions) {

@@ -1,5 +1,6 @@
 #include "platform/Drives.h"
 
+#include "platform/Paths.h"
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ std::vector<std::string> DriveRoots() {
     std::sort(roots.begin(), roots.end());
     return roots;
 }
+
+// A drive is its letter or its share: the path's own root names it, whether or not the path exists.
+std::string DriveRootOf(const std::string& path) { return PathRoot(path); }
 
 void SetErrorMode(unsigned mode) { ::SetErrorMode(mode); }
 

@@ -10,6 +10,7 @@ namespace {
 
 // What the listing itself tells of an entry; nothing more is asked of the file system.
 struct Listed {
+    std::wstring name; // as the system wrote it
     DWORD attributes = 0;
     DWORD reparseTag = 0;
     std::uint64_t size = 0;
@@ -20,6 +21,7 @@ constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
 
 Listed FromFindData(const WIN32_FIND_DATAW& data) {
     Listed listed;
+    listed.name = data.cFileName;
     listed.attributes = data.dwFileAttributes;
     // The listing puts the reparse tag where the record keeps a reserved field.
     listed.reparseTag = (data.dwFileAttributes & kReparse) != 0 ? data.dwReserved0 : 0;
@@ -42,12 +44,24 @@ void Classify(const Listed& listed, ListedEntry& entry) {
     }
 }
 
-std::optional<std::uint64_t> VolumeSerialOf(const std::wstring& path) {
+// What the system tells of an open file or folder beyond the listing: its volume's serial number
+// and its index on that volume.
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path, DWORD flags = 0) {
     const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
-    return information.dwVolumeSerialNumber;
+    return information;
+}
+
+std::optional<std::uint64_t> VolumeSerialOf(const std::wstring& path) {
+    const auto information = InformationOf(path);
+    if (!information) return std::nullopt;
+    return information->dwVolumeSerialNumber;
+}
+
+std::uint64_t FileIndexOf(const BY_HANDLE_FILE_INFORMATION& information) {
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
 }
 
 } // namespace
@@ -105,6 +119,12 @@ std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) con
     details.times = listed.times;
     details.volume = **state_->volume;
     details.mountPoint = (listed.attributes & kReparse) != 0 && listed.reparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+    // The listing tells no file index. A folder's is asked of the folder itself, the one open that
+    // the walk needs to take no folder twice; a file's stays unknown, which spares an open per file.
+    if ((listed.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (const auto information = InformationOf(JoinPath(state_->folder, listed.name), FILE_FLAG_OPEN_REPARSE_POINT))
+            details.fileId = FileIndexOf(*information);
+    }
     return details;
 }
 
@@ -121,6 +141,7 @@ std::optional<EntryDetails> DetailsOf(const std::string& path) {
     details.times = {FromFileTime(information.ftCreationTime), FromFileTime(information.ftLastAccessTime),
                      FromFileTime(information.ftLastWriteTime)};
     details.volume = information.dwVolumeSerialNumber;
+    details.fileId = FileIndexOf(information);
     return details;
 }
 

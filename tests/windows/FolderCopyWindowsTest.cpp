@@ -2,6 +2,7 @@
 // and a file that another program holds without letting it be read.
 
 #include "platform/FolderCopy.h"
+#include "platform/windows/Handle.h"
 #include "platform/windows/WideText.h"
 #include "support/FileHolder.h"
 #include "support/TempFolder.h"
@@ -104,6 +105,128 @@ TEST(FolderCopyOnWindows, AFileHeldWithoutReadSharingFailsTheCopyButNotTheOthers
     // The copy that could not be made left the one before it whole.
     EXPECT_EQ(Read(place / "Proyecto_Back/secret.wav"), "the copy made before");
     EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"open.wav", "secret.wav"}));
+}
+
+// A file of `size` bytes that are all written out.
+std::string WrittenFile(const TempFolder& place, const std::string& relative, std::size_t size) {
+    const std::string path = place.File(relative, "");
+    std::ofstream file(std::filesystem::path(Wide(path)), std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (std::size_t written = 0; written < size; written += block.size())
+        file.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
+    return path;
+}
+
+bool MakeHardLink(const std::string& link, const std::string& existing) {
+    return ::CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+}
+
+DWORD LinkCount(const std::string& path) {
+    const platform::Handle file(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &information)) return 0;
+    return information.nNumberOfLinks;
+}
+
+TEST(FolderCopyOnWindows, OldBackupFileIsReplacedNeverWrittenInto) {
+    TempFolder place;
+    place.File("Proyecto/take.wav", "new take");
+    const std::string backup = place.Folder("Proyecto_Back");
+    const std::string old = place.File("Proyecto_Back/take.wav", "old take, longer than the new one");
+    // Another backup shares the old file by a hard link.
+    const std::string shared = place / "Older_Back_take.wav";
+    ASSERT_TRUE(MakeHardLink(shared, old));
+
+    const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", backup);
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    EXPECT_EQ(Read(backup + "\\take.wav"), "new take");
+    EXPECT_EQ(Read(shared), "old take, longer than the new one");
+    EXPECT_EQ(Names(backup), std::vector<std::string>{"take.wav"});
+}
+
+TEST(FolderCopyOnWindows, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
+    TempFolder place;
+    const std::string take = place.File("Proyecto/Sesion/take.wav", "the only recording");
+    place.File("Proyecto/other.wav", "other");
+    place.Folder("Proyecto_Back/Sesion");
+    ASSERT_TRUE(MakeHardLink(place / "Proyecto_Back/Sesion/take.wav", take));
+
+    const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Sesion/take.wav" +
+                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
+    EXPECT_EQ(Read(take), "the only recording");
+    EXPECT_EQ(LinkCount(take), 2u); // the backup's name was left as it was
+    EXPECT_EQ(Read(place / "Proyecto_Back/other.wav"), "other");
+    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"Sesion", "other.wav", "take.wav"}));
+}
+
+TEST(FolderCopyOnWindows, NewBackupFoldersGetTheirFilesUnderTheirOwnNames) {
+    TempFolder place;
+    place.File("Proyecto/take.wav", "take");
+    place.File("Proyecto/Sub/take2.wav", "take 2");
+    std::vector<std::vector<std::string>> seen;
+    // After the first file, every name in the backup is a name of the project.
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        if (now.filesDone > 0) seen.push_back(Names(place / "Proyecto_Back"));
+    });
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& names : seen)
+        for (const std::string& name : names) EXPECT_FALSE(name.starts_with(".barrelo-")) << name;
+    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"Sub", "take.wav", "take2.wav"}));
+}
+
+// Whether the system's file copy calls its progress routine at all: Windows does at the start of
+// each file and after each piece of it, wine never does.
+bool SystemCopyTellsItsProgress(const TempFolder& place) {
+    const std::string from = place.File("probe.bin", "x");
+    int calls = 0;
+    const auto count = [](LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE,
+                          LPVOID counter) -> DWORD {
+        ++*static_cast<int*>(counter);
+        return PROGRESS_CONTINUE;
+    };
+    const bool copied = ::CopyFileExW(Wide(from).c_str(), Wide(place / "probe-copy.bin").c_str(), count, &calls, nullptr, 0) != 0;
+    ::DeleteFileW(Wide(from).c_str());
+    ::DeleteFileW(Wide(place / "probe-copy.bin").c_str());
+    return copied && calls > 0;
+}
+
+TEST(FolderCopyOnWindows, LongFileReportsItsProgressAsItGoes) {
+    TempFolder place;
+    if (!SystemCopyTellsItsProgress(place)) GTEST_SKIP() << "this system's CopyFileExW calls no progress routine";
+    constexpr std::uint64_t kLong = 100 << 20;
+    WrittenFile(place, "Proyecto/long.wav", kLong);
+    int inside = 0;
+    std::uint64_t last = 0;
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
+        EXPECT_GE(now.bytesDone, last);
+        last = now.bytesDone;
+    });
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    EXPECT_GE(inside, 2);
+    EXPECT_EQ(last, kLong);
+}
+
+TEST(FolderCopyOnWindows, TreeDeeperThanMaxPathIsCopied) {
+    TempFolder place;
+    std::string relative = "Proyecto";
+    for (int level = 0; level < 40; ++level) relative += "/Carpeta de tomas " + std::to_string(level);
+    place.File(relative + "/take.wav", "deep");
+    ASSERT_GT((place / relative).size(), 3u * MAX_PATH);
+
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    const std::string copy = place / ("Proyecto_Back" + relative.substr(std::string("Proyecto").size()) + "/take.wav");
+    const auto wide = platform::LongPath(copy);
+    ASSERT_TRUE(wide);
+    std::ifstream file(std::filesystem::path(*wide), std::ios::binary);
+    std::string content;
+    std::getline(file, content);
+    EXPECT_EQ(content, "deep");
 }
 
 } // namespace
