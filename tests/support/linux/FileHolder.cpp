@@ -49,16 +49,17 @@ pid_t StartChild(const std::function<void(int ready)>& body, const char* failure
     return child;
 }
 
-void EndChild(pid_t child) {
+void EndChild(std::intptr_t child) {
     if (child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::waitpid(static_cast<pid_t>(child), nullptr, 0);
     }
 }
 
 } // namespace
 
-FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<uid_t> user) {
+// Linux has no sharing modes: `sharing` is for Windows.
+FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<unsigned> user, Sharing) {
     child_ = StartChild(
         [&](int ready) {
             rlimit limit{};
@@ -98,7 +99,7 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::opti
 
 FileHolder::~FileHolder() { EndChild(child_); }
 
-RenamingSaver::RenamingSaver(const std::string& path, std::optional<uid_t> user) {
+RenamingSaver::RenamingSaver(const std::string& path, std::optional<unsigned> user) {
     child_ = StartChild(
         [&](int ready) {
             if (user && !BecomeUser(*user)) ::_exit(1);
