@@ -15,6 +15,7 @@
 #include "support/FileHolder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -191,6 +192,44 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
     std::filesystem::remove_all(root + "/estante" + std::to_string(number), ignored);
 }
 
+// A program that opens the take over and over, writes to it and closes it again, while the take
+// is deleted as soon as it is free. Each time the program's open met the take only after it was
+// removed, what it wrote is lost. Returns the deletions and the losses.
+std::pair<long, long> RaceAnOpeningProgram(const std::string& root, long trials) {
+    const std::string take = root + "/carrera.wav";
+    int losses[2];
+    if (::pipe2(losses, O_CLOEXEC | O_NONBLOCK) != 0) return {0, 0};
+    const pid_t recorder = ::fork();
+    if (recorder == 0) {
+        for (;;) {
+            const int fd = ::open(take.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat info {};
+            if (::write(fd, "x", 1) == 1 && ::fstat(fd, &info) == 0 && info.st_nlink == 0 && ::write(losses[1], "L", 1) != 1)
+                ::_exit(1);
+            ::close(fd);
+        }
+    }
+    long deleted = 0;
+    {
+        platform::CleanupFolder folder(root);
+        for (long trial = 0; trial < trials; ++trial) {
+            WriteFile(take);
+            for (int attempt = 0; attempt < 10'000 && Exists(take); ++attempt)
+                if (folder.Delete(take)) ++deleted;
+        }
+    }
+    ::kill(recorder, SIGKILL);
+    ::waitpid(recorder, nullptr, 0);
+    long lost = 0;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(losses[0], buffer, sizeof buffer)) > 0;) lost += got;
+    ::close(losses[0]);
+    ::close(losses[1]);
+    std::remove(take.c_str());
+    return {deleted, lost};
+}
+
 void Report(const char* where, const Tally& tally) {
     std::printf("%-22s %5ld trials, %6ld files: %ld wrongly deleted, %ld wrongly kept", where, tally.trials, tally.files,
                 tally.wronglyDeleted, tally.wronglyKept);
@@ -232,6 +271,11 @@ int main(int argc, char** argv) {
 
     pass(scratch.Path(), FileSystemOf(scratch.Path()), Runner::Root);
     pass(scratch.Path(), FileSystemOf(scratch.Path()) + ", unprivileged", Runner::Unprivileged);
+    // Not counted as wrong: no deletion on Linux can refuse an open that has already found the
+    // file by its name; the last look before the removal narrows that window, and this tells how far.
+    const auto [deleted, lost] = RaceAnOpeningProgram(scratch.Path(), trials);
+    std::printf("%-22s %5ld deletions while a program opened the take thousands of times a second: "
+                "%ld of its opens met the removed take\n", "opening meanwhile", deleted, lost);
     if (!mountsAllowed) {
         std::printf("tmpfs and overlayfs: skipped, this machine refuses a mount namespace of the program's own\n");
         return wrong == 0 ? 0 : 1;

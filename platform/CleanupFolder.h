@@ -12,8 +12,8 @@ namespace platform {
 // What tells one folder from another while both exist: a folder put in the place of the searched
 // one after the search (another disk mounted at the same place, a link, a copy) differs in it.
 struct FolderIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    std::uint64_t volume = 0; // the mounted file system, or a volume's serial number
+    std::uint64_t file = 0;   // the folder's number on it: its inode, or its file index
     bool operator==(const FolderIdentity&) const = default;
 };
 
@@ -24,9 +24,9 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path);
 // The one place that deletes files. It serves one cleanup of one searched folder and looks at
 // the processes of the machine once, when it is made.
 //
-// Every path is resolved from the searched folder downwards without following any link and
-// without entering another mount, as `rm --one-file-system` would; a path that no longer resolves
-// that way counts as in use and is never deleted. A file is removed only while the in-use test on
+// Every path is resolved from the searched folder downwards without following any link or
+// reparse point and without entering another mount or volume, as `rm --one-file-system` would; a
+// path that no longer resolves that way counts as in use and is never deleted. A file is removed only while the in-use test on
 // that very file says nobody uses it, and what is removed is the file that was tested: if the
 // name came to point at another file meanwhile, that file is kept.
 class CleanupFolder {
@@ -49,9 +49,10 @@ public:
     // resolve inside it counts as in use.
     bool IsInUse(const std::string& path);
 
-    // Deletes the file at `path` for good, unless it is in use. A symbolic link is removed
-    // itself, never what it points to; folders and special files are never deleted. True when
-    // the file was removed.
+    // Deletes the file at `path` for good, unless it is in use or the system refuses to delete it
+    // (a read-only file, or one that another program holds without letting it be deleted). A
+    // symbolic link is removed itself, never what it points to; folders and special files are
+    // never deleted. True when the file was removed.
     bool Delete(const std::string& path);
 
 private:

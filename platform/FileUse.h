@@ -11,16 +11,22 @@ enum class InUseMethod {
     ProcessTable, // the picture of the holders only: the open files and mappings of every process
 };
 
-// True when the file at `path` counts as in use: another process holds it open in any way
-// (reading, writing, mapped into memory, or for no access at all), or it cannot be opened for
-// writing (no write permission bit, even for root; not writable by this user; not an ordinary
-// file; gone). When the program can neither take a lease on the file nor see every process, the
-// file counts as in use too. The test creates, changes, truncates and keeps open nothing, never
-// blocks, and never opens the file for writing. Each call looks at every process once; a cleanup
-// asks its CleanupFolder instead, which looks once for all its files.
+// True when the file at `path` counts as in use: another process holds it open, or it cannot be
+// opened for writing (read-only, not writable by this user, not an ordinary file, gone). The test
+// creates, changes, truncates and keeps open nothing, and never blocks. How another process's hold
+// is seen is the system's own:
+// - Linux: held in any way (reading, writing, mapped into memory, or for no access at all). When
+//   the program can neither take a lease on the file nor see every process, the file counts as in
+//   use too. The file is never opened for writing; `method` chooses the witnesses. Each call looks
+//   at every process once; a cleanup asks its CleanupFolder instead, which looks once for all its
+//   files.
+// - Windows: the file cannot be opened for writing while others may read and write it
+//   (CreateFileW with GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING): another
+//   program holds it without sharing writing, or it is read-only. `method` changes nothing.
 bool IsFileInUse(const std::string& path, InUseMethod method = InUseMethod::Best);
 
-// True when `path` names an existing ordinary file (a link to one included).
+// True when `path` names an existing ordinary file (a link to one included). On Windows a hidden
+// or system file does not count, as the system's file search without attributes passes it over.
 bool IsOrdinaryFile(const std::string& path);
 
 // True when something exists at `path`, a dangling link included.

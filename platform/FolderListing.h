@@ -30,17 +30,21 @@ struct EntryDetails {
     FileTimes times;
     std::uint64_t volume = 0; // identifies the file system that holds the entry
     std::uint64_t fileId = 0; // tells the entry from every other of its volume; 0 where unknown
-    // Another file system (or a bind mount) is mounted on this folder, or would be by a first look
-    // inside it (an automount point).
+    // Another file system (a bind mount, a mounted volume) is on this folder, or would be by a
+    // first look inside it (an automount point).
     bool mountPoint = false;
 };
 
 // Lists one folder, one entry at a time, "." and ".." included as a Windows listing gives them.
 // Entries that are neither ordinary files nor folders (pipes, sockets, devices, dangling links)
 // are not listed: nothing downstream could search or clean them.
+//
+// Only the entries whose names fit `pattern` are listed, by the listing rules of the system: on
+// Windows the system's own listing applies it (with its rules for short names and trailing
+// dots); elsewhere MatchesWildcard does.
 class FolderListing {
 public:
-    explicit FolderListing(const std::string& folderPath);
+    explicit FolderListing(const std::string& folderPath, const std::string& pattern = "*");
     ~FolderListing();
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;

@@ -6,10 +6,20 @@
 
 namespace platform {
 
+// How a drive text that a caller gives becomes the root that the volume queries take. Where
+// drives are letters, "C" and "C:\" name the same root by either rule, and a text ending in ":\"
+// is a root already:
+//   AppendRoot      ":\" is appended to every text that does not end with it ("C:" becomes "C::\")
+//   CompleteLetter  a letter gains ":\", a letter with its colon gains "\"; other texts stay
+// Where drives are not letters a drive text is a path and stays as it is under both rules.
+enum class DriveTextRule { AppendRoot, CompleteLetter };
+std::string RootOfDriveText(const std::string& driveText, DriveTextRule rule);
+
 // The kinds of drive, with the codes that a Windows drive query gives.
 enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
 
-// The kind of the volume that holds `path`; NoRootDir when the path names no volume.
+// The kind of the volume that holds `path`; NoRootDir when the path names no volume. Where drives
+// are letters the path must be the volume's root itself, as the system's drive query takes it.
 DriveType DriveTypeOf(const std::string& path);
 
 struct VolumeInformation {

@@ -6,8 +6,8 @@
 #include <string>
 
 // The entry that a directory search for `path` finds, as a Windows listing searches: the last
-// component is matched against the folder's listing by the one-pattern rules (a plain name is a
-// pattern without wildcards), so letters compare without regard to case and only what a listing
-// shows can be found, never a pipe, a device or a dangling link. An entry named exactly as
+// component is the pattern of the folder's listing, applied by the system's listing rules (a plain
+// name is a pattern without wildcards), so letters compare without regard to case and only what a
+// listing shows can be found, never a pipe, a device or a dangling link. An entry named exactly as
 // written comes first, then the first that fits; none when nothing fits.
 std::optional<platform::EntryDetails> FindFirstEntry(const std::string& path);

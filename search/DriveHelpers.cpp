@@ -1,10 +1,9 @@
 // The drive, size and icon helpers of cFindFiles.
 //
-// A drive here is not a letter: a drive text is a path, and it names the volume that holds it.
-// The two rules that turn drive letters into roots (appending ":\" to any text, or "\" to a
-// letter with its colon) therefore have no counterpart, and every method passes the text on as
-// it stands: "/" and "/home/sonido/Proyecto" name volumes, while "C" or "C:" name none unless a
-// folder of that name lies in the current folder.
+// A drive text becomes a root by one of two rules before it reaches the volume queries: the
+// drive type and the disk space append ":\" to it, the readiness and the volume information
+// complete a letter. Where drives are not letters a drive text is a path that names the volume
+// holding it, and both rules leave it as it is (platform::RootOfDriveText).
 
 #include "search/cFindFiles.h"
 
@@ -60,18 +59,18 @@ std::string GeneralForm(double value, const std::string& separator) {
 } // namespace
 
 std::string cFindFiles::GetDriveType(const std::string& sDrive) const {
-    const auto code = static_cast<std::size_t>(platform::DriveTypeOf(sDrive));
+    const auto code = static_cast<std::size_t>(platform::DriveTypeOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot)));
     return code < std::size(kDriveTypeTexts) ? kDriveTypeTexts[code] : std::string();
 }
 
 bool cFindFiles::DriveIsReady(const std::string& sDrive) const {
     const BusyPointer busy(ui_);
-    return platform::QueryVolume(sDrive).has_value();
+    return platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter)).has_value();
 }
 
 ByteAmount cFindFiles::GetDiskFreeSpace(const std::string& sDrive, ByteAmount* FreeSpace, ByteAmount* TotalSpace) const {
     const BusyPointer busy(ui_);
-    const platform::DiskSpace space = platform::DiskSpaceOf(sDrive);
+    const platform::DiskSpace space = platform::DiskSpaceOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot));
     // A count beyond what a byte amount holds fails with an overflow, to the caller.
     if (TotalSpace != nullptr) *TotalSpace = ByteAmount::FromBytes(space.total);
     if (FreeSpace != nullptr) *FreeSpace = ByteAmount::FromBytes(space.totalFree);
@@ -83,7 +82,7 @@ void cFindFiles::GetDriveInfo(const std::string& sDrive, std::int32_t* lSerialNu
     try {
         if (sLabel != nullptr) sLabel->assign(kVolumeTextBuffer, '\0');
         if (sFileSystem != nullptr) sFileSystem->assign(kVolumeTextBuffer, '\0');
-        const auto volume = platform::QueryVolume(sDrive);
+        const auto volume = platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter));
         if (!volume) return;
         if (lSerialNumber != nullptr) *lSerialNumber = static_cast<std::int32_t>(volume->serialNumber);
         if (sLabel != nullptr) *sLabel = volume->label.substr(0, kVolumeTextBuffer - 1);

@@ -59,8 +59,9 @@ std::string cFindFiles::CompactPath(const std::string& sPath, std::int32_t lMaxC
 
 bool cFindFiles::FileExist(const std::string& strFile) const {
     std::string path = strFile;
-    // A folder given with a trailing separator is tested without it; the root keeps its own, and
-    // a directory search for a root finds no entry.
+    // A directory search for a root finds no entry.
+    if (!path.empty() && path == platform::PathRoot(path)) return false;
+    // A folder given with a trailing separator is tested without it.
     if (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
     return FindFirstEntry(path).has_value();
 }

@@ -6,13 +6,13 @@
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
-#include "platform/Wildcard.h"
 #include "search/ByteAmount.h"
 #include "search/CheckedCount.h"
 #include "search/Failure.h"
 #include "search/PathNames.h"
 
 #include <map>
+#include <memory>
 
 namespace {
 constexpr std::int32_t kNameContains = 1;
@@ -68,15 +68,19 @@ void cFindFiles::SearchFolder(std::string path, const std::optional<DriveWalk>& 
 
 std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive) {
     // The folder is read once: the listing tells folders from files, so the subfolder pass and
-    // the file pass share it.
+    // the file pass share it. A single pattern is the exception: the system's listing applies it,
+    // by the system's own rules, in a second listing for the files.
     platform::FolderListing listing(path);
+    const std::string filePattern = mPatterns && mPatterns->size() == 1 ? mPatterns->front() : "*";
+    std::unique_ptr<platform::FolderListing> matching;
+    if (filePattern != "*" && filePattern != "*.*") matching = std::make_unique<platform::FolderListing>(path, filePattern);
     std::vector<std::string> subfolders;
     std::vector<platform::ListedEntry> files;
     const bool searchSubDirs = mSearchSubDirs;
     for (platform::ListedEntry entry; listing.Next(entry);) {
         if (entry.name == "." || entry.name == "..") continue;
         if (entry.kind == platform::EntryKind::File) {
-            files.push_back(std::move(entry));
+            if (!matching) files.push_back(std::move(entry));
         } else if (entry.kind == platform::EntryKind::Folder && searchSubDirs) {
             // Like `rm --one-file-system`: a disk or a bind mount inside the chosen folder (a
             // sample library, say) is not part of the project, so it is neither searched nor cleaned.
@@ -91,10 +95,16 @@ std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, 
         // chosen folder or round a loop.
     }
 
+    if (matching) {
+        for (platform::ListedEntry entry; matching->Next(entry);)
+            if (entry.kind == platform::EntryKind::File) files.push_back(std::move(entry));
+    }
+    const platform::FolderListing& fileListing = matching ? *matching : listing;
+
     for (const platform::ListedEntry& file : files) {
         // The options are read afresh for every entry: a handler may have changed them.
         if (!FitsPatterns(file.name) || !MatchFileName(file.name)) continue;
-        const auto details = listing.Details(file);
+        const auto details = fileListing.Details(file);
         if (!details) continue; // gone since the folder was listed
         if (filters_.AnySet() && !filters_.Admits(*details)) continue;
         AddFoundFile(path + file.name, details->size);
@@ -104,7 +114,7 @@ std::vector<std::string> cFindFiles::ReportFolderFiles(const std::string& path, 
 
 bool cFindFiles::FitsPatterns(const std::string& name) const {
     if (!mPatterns || mPatterns->empty()) return false;
-    if (mPatterns->size() == 1) return platform::MatchesWildcard(name, mPatterns->front());
+    if (mPatterns->size() == 1) return true; // the listing has applied it
     const std::string extension = platform::LowerCase(ExtensionOf(name));
     for (const std::string& pattern : mLowerPatterns)
         if (pattern == extension) return true;

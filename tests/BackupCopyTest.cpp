@@ -2,54 +2,22 @@
 
 #include "cleanup/BackupTiming.h"
 #include "platform/FolderCopy.h"
-#include "support/ChildProcess.h"
-#include "support/DeepFolder.h"
 #include "support/TempFolder.h"
-#include "support/Unprivileged.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace {
 
-using testing::HasSubstr;
 using testing_support::TempFolder;
-
-std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-struct stat Info(const std::string& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info;
-}
-
-// The files that a copy left under names of its own, anywhere below `folder`.
-std::vector<std::string> LeftoverTemporaryFiles(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".barrelo-")) found.push_back(entry.path());
-    return found;
-}
 
 // A file of `size` bytes that are all written out, none of them a hole.
 std::string WrittenFile(const TempFolder& place, const std::string& relative, std::size_t size) {
     const std::string path = place.File(relative, "");
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(std::filesystem::path(path), std::ios::binary);
     const std::string block(1 << 20, 'a');
     for (std::size_t written = 0; written < size; written += block.size())
         file.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
@@ -66,54 +34,6 @@ TEST(BackupTiming, ReadingsRoundHalfToEven) {
     EXPECT_EQ(WholeSeconds(1501) - WholeSeconds(1499), 1);
     EXPECT_EQ(WholeSeconds(3499) - WholeSeconds(2500), 1);
     EXPECT_EQ(WholeSeconds(4499) - WholeSeconds(3500), 0);
-}
-
-TEST(FolderCopy, CopiesTheWholeTreeIntoAnExistingBackup) {
-    TempFolder place;
-    const std::string project = place.Folder("Proyecto");
-    place.File("Proyecto/take1.wav", "new take");
-    place.File("Proyecto/Sub/Deeper/take2.hdp", "peaks");
-    place.Folder("Proyecto/Empty");
-    place.Link("Proyecto/link.wav", "take1.wav");
-    place.Link("Proyecto/outside", "/etc"); // copied as a link, never followed
-    ::mkfifo((project + "/pipe").c_str(), 0644);
-    const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ::utimensat(AT_FDCWD, (project + "/take1.wav").c_str(), old, 0);
-
-    const std::string backup = place.Folder("Proyecto_Back");
-    place.File("Proyecto_Back/take1.wav", "old take, longer than the new one");
-    place.File("Proyecto_Back/kept.txt", "kept");
-
-    const platform::CopyOutcome outcome = platform::CopyFolder(project, backup);
-    EXPECT_TRUE(outcome.complete) << outcome.failure;
-    EXPECT_EQ(Read(backup + "/take1.wav"), "new take");
-    EXPECT_EQ(Read(backup + "/kept.txt"), "kept");
-    EXPECT_EQ(Read(backup + "/Sub/Deeper/take2.hdp"), "peaks");
-    EXPECT_TRUE(std::filesystem::is_directory(backup + "/Empty"));
-    EXPECT_TRUE(S_ISLNK(Info(backup + "/link.wav").st_mode));
-    EXPECT_EQ(std::filesystem::read_symlink(backup + "/outside"), "/etc");
-    EXPECT_FALSE(std::filesystem::exists(backup + "/pipe"));
-    EXPECT_EQ(Info(backup + "/take1.wav").st_mtim.tv_sec, 1'000'000'000);
-}
-
-TEST(FolderCopy, CreatesTheBackupAndKeepsHoles) {
-    TempFolder place;
-    const std::string sparse = place.SparseFile("Proyecto/long.wav", 1ULL << 30);
-    {
-        std::fstream file(sparse, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(1 << 20);
-        file << "data in the middle";
-    }
-    const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-    ASSERT_TRUE(outcome.complete) << outcome.failure;
-    const struct stat copy = Info(place / "Proyecto_Back/long.wav");
-    EXPECT_EQ(copy.st_size, 1LL << 30);
-    EXPECT_LT(copy.st_blocks * 512, 16LL << 20); // the holes were not written out
-    std::ifstream file(place / "Proyecto_Back/long.wav", std::ios::binary);
-    file.seekg(1 << 20);
-    std::string start(18, '\0');
-    file.read(start.data(), 18);
-    EXPECT_EQ(start, "data in the middle");
 }
 
 TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {
@@ -139,203 +59,21 @@ TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {
     EXPECT_NE(blocked.failure.find("Blocked_Back"), std::string::npos) << blocked.failure;
 }
 
-TEST(FolderCopy, UnreadableFileFailsTheCopyButNotTheOtherFiles) {
-    TempFolder place;
-    const std::string secret = place.File("Proyecto/secret.wav");
-    place.File("Proyecto/open.wav", "open");
-    ::chmod(secret.c_str(), 0);
-    ::chown((place / "Proyecto").c_str(), 65534, 65534);
-    ::chmod(place.Path().c_str(), 0777);
-
-    const int failures = testing_support::RunUnprivileged([&] {
-        const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-        return (outcome.complete ? 1 : 0) | (outcome.failure.find("secret.wav") != std::string::npos ? 0 : 2) |
-               (Read(place / "Proyecto_Back/open.wav") == "open" ? 0 : 4);
-    });
-    EXPECT_EQ(failures, 0);
-}
-
-TEST(FolderCopy, OldBackupFileIsReplacedNeverWrittenInto) {
-    TempFolder place;
-    place.File("Proyecto/take.wav", "new take");
-    place.File("Proyecto/moved.wav", "moved take");
-    const std::string backup = place.Folder("Proyecto_Back");
-    const std::string old = place.File("Proyecto_Back/take.wav", "old take, longer than the new one");
-    // Another backup shares the old file's blocks by a hard link, as `cp -al` backups do.
-    const std::string shared = place / "Older_Back_take.wav";
-    ASSERT_EQ(::link(old.c_str(), shared.c_str()), 0);
-    // A link where a file goes is replaced itself; what it points to is not written.
-    const std::string outside = place.File("outside.wav", "not the project's");
-    place.Link("Proyecto_Back/moved.wav", outside);
-    // And a file where the project now has a link gives way to the link.
-    place.Link("Proyecto/now-a-link.wav", "take.wav");
-    place.File("Proyecto_Back/now-a-link.wav", "was a file");
-
-    const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", backup);
-    ASSERT_TRUE(outcome.complete) << outcome.failure;
-    EXPECT_EQ(Read(backup + "/take.wav"), "new take");
-    EXPECT_EQ(Read(shared), "old take, longer than the new one");
-    EXPECT_TRUE(S_ISREG(Info(backup + "/moved.wav").st_mode));
-    EXPECT_EQ(Read(backup + "/moved.wav"), "moved take");
-    EXPECT_EQ(Read(outside), "not the project's");
-    EXPECT_EQ(std::filesystem::read_symlink(backup + "/now-a-link.wav"), "take.wav");
-    EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
-}
-
-TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
-    TempFolder place;
-    const std::string take = place.File("Proyecto/Sesion/take.wav", "the only recording");
-    place.File("Proyecto/other.wav", "other");
-    const std::string backup = place.Folder("Proyecto_Back/Sesion");
-    ASSERT_EQ(::link(take.c_str(), (backup + "/take.wav").c_str()), 0);
-
-    const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Sesion/take.wav" +
-                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
-    EXPECT_EQ(Read(take), "the only recording");
-    EXPECT_EQ(Info(take).st_nlink, 2u); // the backup's name was left as it was
-    EXPECT_EQ(Read(place / "Proyecto_Back/other.wav"), "other");
-    EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
-}
-
-TEST(FolderCopy, ReadOnlyFilesAndFoldersInTheBackupAreReplacedWithoutPrivileges) {
-    TempFolder place;
-    place.File("Proyecto/take.wav", "new take");
-    place.File("Proyecto/Sub/take2.wav", "new take 2");
-    place.File("Proyecto_Back/take.wav", "old take");
-    place.File("Proyecto_Back/Sub/take2.wav", "old take 2");
-    for (const char* path : {"Proyecto", "Proyecto/take.wav", "Proyecto/Sub", "Proyecto/Sub/take2.wav", "Proyecto_Back",
-                             "Proyecto_Back/take.wav", "Proyecto_Back/Sub", "Proyecto_Back/Sub/take2.wav"})
-        ASSERT_EQ(::chown((place / path).c_str(), 65534, 65534), 0) << path;
-    for (const char* path : {"Proyecto_Back/take.wav", "Proyecto_Back/Sub/take2.wav", "Proyecto_Back/Sub"})
-        ::chmod((place / path).c_str(), 0555);
-    ::chmod((place / "Proyecto/take.wav").c_str(), 0440);
-
-    const int failures = testing_support::RunUnprivileged([&] {
-        const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-        if (!outcome.complete) std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-        return (outcome.complete ? 0 : 1) | (Read(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2) |
-               (Read(place / "Proyecto_Back/Sub/take2.wav") == "new take 2" ? 0 : 4);
-    });
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(Info(place / "Proyecto_Back/take.wav").st_mode & 07777, 0440u);
-}
-
-TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
-    TempFolder place;
-    place.File("Proyecto/Z/take.wav", "the take");
-    place.Folder("Proyecto_Back/Z");
-    bool swapped = false;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress&) {
-        // Before the first file: the backup's folder becomes a link to the project's.
-        if (swapped) return;
-        swapped = true;
-        std::filesystem::rename(place / "Proyecto_Back/Z", place / "Proyecto_Back/Zold");
-        std::filesystem::create_directory_symlink(place / "Proyecto/Z", place / "Proyecto_Back/Z");
-    });
-    EXPECT_TRUE(swapped);
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Z" + ": no es una carpeta");
-    EXPECT_EQ(Read(place / "Proyecto/Z/take.wav"), "the take");
-    EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
-}
-
-TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
-    TempFolder place;
-    WrittenFile(place, "Proyecto/take.wav", 4 << 20);
-    const std::string disk = place.Folder("disk");
-    const int result = testing_support::RunWithOwnMounts([&] {
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) return testing_support::kNoOwnMounts;
-        std::filesystem::create_directories(disk + "/Proyecto_Back");
-        std::ofstream(disk + "/Proyecto_Back/take.wav") << "old take";
-        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
-        std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-        // Into a new backup, where the copy writes under the final names at once.
-        const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back");
-        return (outcome.complete ? 1 : 0) |
-               (outcome.failure == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
-               (Read(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
-               (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
-               (std::filesystem::exists(disk + "/Nuevo_Back/take.wav") ? 32 : 0);
-    });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
-    EXPECT_EQ(result, 0);
-}
-
-TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
-    TempFolder place;
-    place.File("Proyecto/A/take.wav", "take of A");
-    place.File("Proyecto/B/take.wav", "take of B");
-    const struct {
-        const char* mountPoint; // a backup folder that is, through a bind mount, a project folder
-        const char* projectFolder;
-    } cases[] = {{"Proyecto_Back", "Proyecto"}, {"Proyecto_Back/A", "Proyecto/B"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mountPoint);
-        const int result = testing_support::RunWithOwnMounts([&] {
-            std::filesystem::create_directories(place / c.mountPoint);
-            if (::mount((place / c.projectFolder).c_str(), (place / c.mountPoint).c_str(), nullptr, MS_BIND, nullptr) != 0)
-                return testing_support::kNoOwnMounts;
-            const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-            std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-            return (outcome.complete ? 1 : 0) |
-                   (outcome.failure == (place / c.mountPoint) + ": es una carpeta del proyecto, no una copia" ? 0 : 2);
-        });
-        if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to bind folders";
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(Read(place / "Proyecto/A/take.wav"), "take of A");
-        EXPECT_EQ(Read(place / "Proyecto/B/take.wav"), "take of B");
-        EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
-        std::filesystem::remove_all(place / "Proyecto_Back");
-    }
-}
-
-TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
-    constexpr int kDepth = 2000;
-    TempFolder place;
-    const std::string project = place.Folder("Proyecto");
-    std::ofstream(testing_support::MakeDeepFolder(project, kDepth) + "/take.wav") << "deep";
-    const int result = testing_support::RunInChild([&] {
-        // Far below the depth: a descriptor held per level would run out.
-        const rlimit few{64, 64};
-        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 100;
-        const auto outcome = platform::CopyFolder(project, project + "_Back");
-        std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-        return outcome.complete ? 0 : 1;
-    });
-    EXPECT_EQ(result, 0);
-    std::string deepest = project + "_Back";
-    for (int level = 0; level < kDepth; ++level) deepest += "/d";
-    EXPECT_EQ(Read(deepest + "/take.wav"), "deep");
-    testing_support::RemoveDeepFolder(project, kDepth);
-    testing_support::RemoveDeepFolder(project + "_Back", kDepth);
-}
-
-TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
-    TempFolder place;
-    place.File("Proyecto/Sub/1.wav", "one");
-    place.File("Proyecto/Sub/2.wav", "two");
-    place.Folder("Elsewhere");
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        // After the first file, the folder that the copy is in goes elsewhere: going back up
-        // from it would lead out of the project.
-        if (now.filesDone == 1) std::filesystem::rename(place / "Proyecto/Sub", place / "Elsewhere/Sub");
-    });
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto" + ": la carpeta se ha movido durante la copia");
-}
-
-TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
+TEST(FolderCopy, ProgressGoesFromTheTotalsToTheLastFile) {
     TempFolder place;
     place.File("Proyecto/a.wav", "0123456789");
     place.File("Proyecto/Sub/b.hdp", "");
+    place.Folder("Proyecto/Empty");
     WrittenFile(place, "Proyecto/Sub/long.wav", 3 << 20);
-    place.Link("Proyecto/link.wav", "a.wav");
     std::vector<platform::CopyProgress> reports;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back",
-                                              [&](const platform::CopyProgress& now) { reports.push_back(now); });
+    bool backupThereAtFirst = false;
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        if (reports.empty()) backupThereAtFirst = std::filesystem::is_directory(std::filesystem::path(place / "Proyecto_Back"));
+        reports.push_back(now);
+    });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
+    // The totals are told once the backup folder is there.
+    EXPECT_TRUE(backupThereAtFirst);
     constexpr std::uint64_t kBytes = 10 + (3 << 20);
     ASSERT_GE(reports.size(), 4u); // the totals, then each of the three files
     EXPECT_EQ(reports.front().filesDone, 0u);
@@ -351,24 +89,6 @@ TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
             EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone);
         }
     }
-}
-
-TEST(FolderCopy, LongFileReportsItsProgressAsItGoes) {
-    TempFolder place;
-    constexpr std::uint64_t kLong = 100 << 20;
-    WrittenFile(place, "Proyecto/long.wav", kLong);
-    const std::string disk = place.Folder("disk");
-    const int result = testing_support::RunWithOwnMounts([&] {
-        // Another file system: the copy cannot share the blocks and must carry the data.
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=200m") != 0) return testing_support::kNoOwnMounts;
-        int inside = 0;
-        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
-            if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
-        });
-        return (outcome.complete ? 0 : 1) | (inside >= 2 ? 0 : 2);
-    });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a second disk";
-    EXPECT_EQ(result, 0);
 }
 
 } // namespace

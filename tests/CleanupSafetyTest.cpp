@@ -1,38 +1,30 @@
-// The cleanup attacked: read-only companions, links and mounts swapped in, a program saving over
-// a file while it is being deleted, holders that a lease cannot see, and a run without privileges.
+// The cleanup attacked: read-only companions, paths that climb out, a program saving over a file
+// while it is being deleted, and files changed after their backup.
 
 #include "platform/CleanupFolder.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
-#include "support/Isolation.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
-#include "support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 namespace {
 
 using testing::ElementsAre;
-using testing::UnorderedElementsAre;
 using testing_support::CleanUp;
 using testing_support::FileHolder;
-using testing_support::ScopedMount;
 using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
-std::vector<std::string> Search(const std::string& folder) {
-    testing_support::SearchBench bench;
-    bench.engine->Find(folder, "*.wav;*.h2;*.hdp;*.cue", "", 1);
-    return bench.Found();
+// Takes every write permission away: a read-only file, on every system.
+void MakeReadOnly(const std::string& path) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
 }
 
 TEST(CleanupSafety, ReadOnlyOrHeldCompanionsStayAndAreListed) {
@@ -41,7 +33,7 @@ TEST(CleanupSafety, ReadOnlyOrHeldCompanionsStayAndAreListed) {
     const std::string h2 = project.File("take1.h2");
     const std::string hdp = project.File("take1.hdp");
     const std::string cue = project.File("take1.cue");
-    ::chmod(h2.c_str(), 0444);
+    MakeReadOnly(h2);
     FileHolder holder({wav}, FileHolder::Way::Reading);
     FileHolder companionHolder({hdp}, FileHolder::Way::Mapped);
 
@@ -55,34 +47,10 @@ TEST(CleanupSafety, ReadOnlyOrHeldCompanionsStayAndAreListed) {
 TEST(CleanupSafety, ReadOnlyHdpInUseIsNotDeletedAsItsOwnCompanion) {
     TempFolder project;
     const std::string hdp = project.File("take1.hdp");
-    ::chmod(hdp.c_str(), 0444);
+    MakeReadOnly(hdp);
     // Listed twice, as companion and as file in use, and still there.
     EXPECT_THAT(CleanUp(project.Path(), {hdp}, {.deleteCompanions = true}), ElementsAre(hdp, hdp));
     EXPECT_TRUE(Exists(hdp));
-}
-
-TEST(CleanupSafety, FolderSwappedForALinkAfterTheSearchIsNotFollowed) {
-    TempFolder project, library;
-    project.File("a.wav");
-    project.File("Sub/b.wav");
-    project.File("Deep/Sub/c.wav");
-    const std::string libraryTake = library.File("b.wav");
-    const std::string libraryDeep = library.File("Sub/c.wav");
-    const std::vector<std::string> found = Search(project.Path());
-    ASSERT_THAT(found, UnorderedElementsAre(project / "a.wav", project / "Deep/Sub/c.wav", project / "Sub/b.wav"));
-
-    // One folder right above the files, one two levels up, each replaced by a link to the library.
-    std::filesystem::rename(project / "Sub", project / "Sub.old");
-    std::filesystem::create_directory_symlink(library.Path(), project / "Sub");
-    std::filesystem::rename(project / "Deep", project / "Deep.old");
-    std::filesystem::create_directory_symlink(library.Path(), project / "Deep");
-
-    std::vector<std::string> behindLinks = found;
-    std::erase(behindLinks, project / "a.wav");
-    EXPECT_EQ(CleanUp(project.Path(), found), behindLinks);
-    EXPECT_TRUE(Exists(libraryTake));
-    EXPECT_TRUE(Exists(libraryDeep));
-    EXPECT_FALSE(Exists(project / "a.wav"));
 }
 
 TEST(CleanupSafety, PathsOutsideTheSearchedFolderAreKept) {
@@ -91,28 +59,6 @@ TEST(CleanupSafety, PathsOutsideTheSearchedFolderAreKept) {
     const std::string climbing = project.Path() + "/../" + std::filesystem::path(elsewhere.Path()).filename().string() + "/take.wav";
     EXPECT_THAT(CleanUp(project.Path(), {outside, climbing}), ElementsAre(outside, climbing));
     EXPECT_TRUE(Exists(outside));
-}
-
-TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
-    TempFolder project, library;
-    const std::string own = project.File("own.wav");
-    library.File("sample.wav");
-    std::string why;
-    const auto bound = ScopedMount::Bind(library.Path(), project / "Library", why);
-    if (!bound) GTEST_SKIP() << why;
-    const auto disk = ScopedMount::Make("tmpfs", "tmpfs", project / "Disk", "size=1m", why);
-    if (!disk) GTEST_SKIP() << why;
-    const std::string onDisk = project.File("Disk/take.wav");
-
-    EXPECT_THAT(Search(project.Path()), ElementsAre(own));
-
-    // A list made before the mounts appeared: the files behind them stay.
-    const std::vector<std::string> found = {own, project / "Library/sample.wav", onDisk};
-    EXPECT_THAT(CleanUp(project.Path(), found), ElementsAre(project / "Library/sample.wav", onDisk));
-    EXPECT_TRUE(Exists(library / "sample.wav"));
-    EXPECT_TRUE(Exists(onDisk));
-    EXPECT_FALSE(Exists(own));
 }
 
 TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
@@ -128,80 +74,25 @@ TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
     EXPECT_TRUE(Exists(take));
 }
 
-TEST(CleanupSafety, HoldersThatALeaseCannotSee) {
-    TempFolder project;
-    const std::string noAccess = project.File("ioctl.wav");
-    const std::string free = project.File("free.wav");
-    FileHolder holder({noAccess}, FileHolder::Way::NoAccess);
-    EXPECT_THAT(CleanUp(project.Path(), {noAccess, free}), ElementsAre(noAccess));
-    EXPECT_TRUE(Exists(noAccess));
-    EXPECT_FALSE(Exists(free));
-}
-
-TEST(CleanupSafety, FileMappedOnOverlayfsAfterItsDescriptorWasClosed) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
-    TempFolder layers;
-    layers.File("lower/lower.wav");
-    layers.File("upper/upper.wav");
-    layers.File("upper/free.wav");
-    layers.Folder("work");
-    std::string why;
-    const auto overlay = ScopedMount::Make("overlay", "overlay", layers / "merged",
-                                           "lowerdir=" + layers / "lower" + ",upperdir=" + layers / "upper" + ",workdir=" + layers / "work", why);
-    if (!overlay) GTEST_SKIP() << why;
-    const std::string merged = layers / "merged";
-    {
-        FileHolder holder({merged + "/lower.wav", merged + "/upper.wav"}, FileHolder::Way::Mapped);
-        EXPECT_THAT(CleanUp(merged, Search(merged)), ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
-    }
-    EXPECT_TRUE(Exists(merged + "/lower.wav"));
-    EXPECT_TRUE(Exists(merged + "/upper.wav"));
-    EXPECT_FALSE(Exists(merged + "/free.wav"));
-}
-
-TEST(CleanupSafety, UnprivilegedRunKeepsWhatItCannotJudge) {
-    TempFolder project;
-    ::chmod(project.Path().c_str(), 0777);
-    const std::string heldByRoot = project.File("held.wav");
-    const std::string unheldOfRoot = project.File("other.wav");
-    const std::string own = project.File("own.wav");
-    ::chmod(heldByRoot.c_str(), 0666);
-    ::chmod(unheldOfRoot.c_str(), 0666);
-    ::chown(own.c_str(), 65534, 65534);
-    FileHolder holder({heldByRoot}, FileHolder::Way::Reading);
-
-    // Another user's file takes no lease from this user, who cannot see that user's processes:
-    // held or not, it is kept. The user's own file is judged by its lease and goes.
-    const int failures = testing_support::RunUnprivileged([&] {
-        const auto remaining = CleanUp(project.Path(), {heldByRoot, unheldOfRoot, own});
-        return (remaining == std::vector<std::string>{heldByRoot, unheldOfRoot} ? 0 : 1);
-    });
-    EXPECT_EQ(failures, 0);
-    EXPECT_TRUE(Exists(heldByRoot));
-    EXPECT_TRUE(Exists(unheldOfRoot));
-    EXPECT_FALSE(Exists(own));
-}
-
 TEST(CleanupSafety, AfterABackupOnlyFilesThatStillMatchTheirCopyGo) {
     TempFolder project, backup;
     const std::string same = project.File("same.wav", "take");
     const std::string grown = project.File("grown.wav", "take");
     const std::string touched = project.File("touched.wav", "take");
     const std::string uncopied = project.File("uncopied.wav", "take");
+    // Both at one moment that every file system can keep to the second.
+    const auto copied = std::chrono::sys_days(std::chrono::year(2024) / 5 / 6) + std::chrono::hours(7);
     for (const char* name : {"same.wav", "grown.wav", "touched.wav"}) {
         std::filesystem::copy_file(project / name, backup / name);
-        struct stat source {};
-        ::stat((project / name).c_str(), &source);
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        ::utimensat(AT_FDCWD, (backup / name).c_str(), times, 0);
+        testing_support::SetFileTimes(project / name, copied);
+        testing_support::SetFileTimes(backup / name, copied);
     }
     // Written after the copy was made: one longer, one the same length but newer.
     {
         std::FILE* file = std::fopen(grown.c_str(), "a");
         std::fputs(" and more", file);
         std::fclose(file);
-        const struct timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
-        ::utimensat(AT_FDCWD, touched.c_str(), later, 0);
+        testing_support::SetFileTimes(touched, copied + std::chrono::hours(1));
     }
     EXPECT_THAT(CleanUp(project.Path(), {same, grown, touched, uncopied}, {}, backup.Path()),
                 ElementsAre(grown, touched, uncopied));

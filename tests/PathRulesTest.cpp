@@ -154,15 +154,16 @@ TEST(PathNames, ExtensionFollowsTheLastQualifyingDot) {
         {"/audio/a.b c", ""},           {"/audio/.wav", "wav"},          {"/audio/take.", ""},
         {"take01.wav", "wav"},          {"", ""},                        {"/audio/a b.c", "c"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(ExtensionOf(testing_support::NativePath(c.path)), c.extension) << c.path;
 }
 
 TEST(PathNames, FileTitleIsTheLastComponentWithinTheBuffer) {
-    EXPECT_EQ(FileTitle("/audio/take01.wav"), "take01.wav");
+    using testing_support::NativePath;
+    EXPECT_EQ(FileTitle(NativePath("/audio/take01.wav")), "take01.wav");
     EXPECT_EQ(FileTitle("take01.wav"), "take01.wav");
-    EXPECT_EQ(FileTitle("/audio/"), "");
-    EXPECT_EQ(FileTitle("/audio/" + std::string(254, 'n')), std::string(254, 'n'));
-    EXPECT_EQ(FileTitle("/audio/" + std::string(255, 'n')), ""); // does not fit the 255-byte buffer
+    EXPECT_EQ(FileTitle(NativePath("/audio/")), "");
+    EXPECT_EQ(FileTitle(NativePath("/audio/") + std::string(254, 'n')), std::string(254, 'n'));
+    EXPECT_EQ(FileTitle(NativePath("/audio/") + std::string(255, 'n')), ""); // does not fit the 255-byte buffer
 }
 
 TEST(PathNames, StripNullsCutsInPlace) {

@@ -91,7 +91,7 @@ TEST(SearchControl, StopFromTheFirstFileFinishesThatFolderOnly) {
     EXPECT_EQ(bench.engine->FilesCount(), 3);
     EXPECT_EQ(bench.Found().size(), 3u);
     EXPECT_EQ(bench.recorder.events.back(), "EndSearch");
-    for (const std::string& path : bench.Found()) EXPECT_EQ(path.find("/Sub/"), std::string::npos);
+    for (const std::string& path : bench.Found()) EXPECT_EQ(path.find(project / "Sub"), std::string::npos);
 
     // The request is cleared: the next search runs in full.
     bench.recorder.onGetFile = nullptr;
@@ -148,8 +148,8 @@ TEST(SearchControl, FailingGetFileHandlerIsShownAndTheWalkGoesOn) {
     project.File("a.wav");
     project.File("Sub/b.wav");
     SearchBench bench;
-    bench.recorder.onGetFile = [](const std::string& path) {
-        if (path.find("/Sub/") == std::string::npos) throw RuntimeFailure(FailureCode::InvalidArgument);
+    bench.recorder.onGetFile = [&](const std::string& path) {
+        if (path.find(project / "Sub") == std::string::npos) throw RuntimeFailure(FailureCode::InvalidArgument);
     };
     bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
 

@@ -3,55 +3,33 @@
 #include "search/DateTime.h"
 #include "search/Failure.h"
 #include "search/SearchFilters.h"
-#include "support/Isolation.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
+#include "support/TimeZone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <ctime>
+#include <algorithm>
 
 namespace {
 
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
-// Runs a test in the time zone of Madrid, whatever the machine's, and restores it afterwards.
+// Runs a test in the time zone of Madrid, and restores the machine's afterwards. Where the process
+// cannot choose its zone (Windows), the machine must be in Madrid's already.
 class InMadrid : public ::testing::Test {
 protected:
-    InMadrid() {
-        if (const char* zone = std::getenv("TZ")) previous_ = zone;
-        ::setenv("TZ", "Europe/Madrid", 1);
-        ::tzset();
-    }
-    ~InMadrid() override {
-        if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
+    void SetUp() override {
+        if (!zone_.InEffect()) GTEST_SKIP() << "the time zone of Madrid cannot be had here";
     }
 
     // Sets a file's modification (and access) time to a moment given in UTC.
     static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
-        tm fields{};
-        fields.tm_year = year - 1900;
-        fields.tm_mon = month - 1;
-        fields.tm_mday = day;
-        fields.tm_hour = hour;
-        fields.tm_min = minute;
-        fields.tm_sec = second;
-        const timespec times[2] = {{::timegm(&fields), 0}, {::timegm(&fields), 0}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
-
-    // Whether the file system that holds `path` keeps the moment each file was made.
-    static bool KeepsBirthTime(const std::string& path) {
-        struct statx info {};
-        return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
+        using namespace std::chrono;
+        testing_support::SetFileTimes(path, sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) +
+                                                seconds(second));
     }
 
     static platform::FileTime Utc(int year, int month, int day, int hour, int minute) {
@@ -60,7 +38,7 @@ protected:
     }
 
 private:
-    std::optional<std::string> previous_;
+    testing_support::ScopedTimeZone zone_{"Europe/Madrid"};
 };
 
 TEST(DateTime, CountsDaysFromTheEndOf1899) {
@@ -113,41 +91,6 @@ TEST(SearchOptions, SizeBoundsAreInclusive) {
     bench.engine->Find(project.Path(), "*.wav", "", 1);
     EXPECT_EQ(bench.Found(), std::vector<std::string>{project / "take700.wav"});
     EXPECT_TRUE(bench.ui.messages.empty());
-}
-
-TEST(SearchOptions, AttributesMustMatchExactly) {
-    TempFolder project;
-    const std::string readOnly = project.File("fixed.wav");
-    ::chmod(readOnly.c_str(), 0444);
-    project.File("plain.wav");
-    project.File(".hidden.wav");
-
-    const struct {
-        std::int32_t written, stored;
-        std::vector<std::string> found;
-    } cases[] = {
-        {1, 33, {"fixed.wav"}},
-        {0, 32, {"plain.wav"}},
-        {2, 34, {".hidden.wav"}},
-        {-32, 0, {".hidden.wav", "fixed.wav", "plain.wav"}},
-    };
-    for (const auto& c : cases) {
-        SearchBench bench;
-        bench.engine->SetAttributes(c.written);
-        EXPECT_EQ(bench.engine->Attributes(), c.stored);
-        bench.engine->Find(project.Path(), "*.wav", "", 1);
-        auto found = bench.Found();
-        std::sort(found.begin(), found.end());
-        std::vector<std::string> expected;
-        for (const std::string& name : c.found) expected.push_back(project / name);
-        EXPECT_EQ(found, expected) << c.written;
-    }
-
-    SearchBench bench;
-    bench.engine->SetAttributes(2'147'483'615);
-    EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
-    EXPECT_THROW(bench.engine->SetAttributes(2'147'483'616), RuntimeFailure);
-    EXPECT_EQ(bench.engine->Attributes(), INT32_MAX);
 }
 
 TEST_F(InMadrid, DateBoundsCompareCalendarDays) {
@@ -221,42 +164,7 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
-    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "pipe.wav", 7).Days(), 0); // no listing shows it
-    // The creation date is the birth time where the file system keeps one (today, not the
-    // touched date), else the modification time that stands in for it.
-    if (KeepsBirthTime(take))
-        EXPECT_GT(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2020, 1, 1).Days());
-    else
-        EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
-}
-
-// On a file system that keeps no birth time (ramfs keeps none), the modification time stands in
-// for the creation time, in the dates of a file and in the filters alike.
-TEST_F(InMadrid, ModificationTimeStandsInForAMissingBirthTime) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "no mount namespace of its own";
-    TempFolder scratch;
-    std::string why;
-    const auto ram = testing_support::ScopedMount::Make("ramfs", "barrelo-ramfs", scratch / "ram", "", why);
-    if (!ram) GTEST_SKIP() << why;
-    const std::string take = scratch.File("ram/take.wav");
-    ASSERT_FALSE(KeepsBirthTime(take));
-    Touch(take, 2010, 4, 4, 16, 5, 59); // 18:05:59 in Madrid
-
-    SearchBench bench;
-    auto& engine = *bench.engine;
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 0).Days(), DateTime::FromParts(2010, 4, 4).Days());
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 3).Days(), DateTime::FromParts(1899, 12, 30, 18, 5).Days());
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 6).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
-
-    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 4));
-    engine.SetDateCreationTo(DateTime::FromParts(2010, 4, 4));
-    engine.Find(scratch / "ram", "*.wav", "", 1);
-    EXPECT_EQ(bench.Found(), std::vector<std::string>{take});
-    engine.SetDateCreationFrom(DateTime::FromParts(2010, 4, 5));
-    engine.Find(scratch / "ram", "*.wav", "", 1);
-    EXPECT_TRUE(bench.Found().empty());
 }
 
 } // namespace

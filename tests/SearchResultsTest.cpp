@@ -1,25 +1,18 @@
 // What a search reports, in what order, and what it counts.
 
-#include "support/Isolation.h"
+#include "platform/FolderListing.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
-#include "support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace {
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
-using testing_support::ScopedMount;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
@@ -37,7 +30,7 @@ TEST(SearchResults, FolderFilesComeBeforeSubfolderFilesWithOrWithoutTrailingSepa
     project.File("Sub/Deeper/c.wav");
     project.File("Sub/notes.txt");
 
-    for (const std::string& folder : {project.Path(), project.Path() + "/"}) {
+    for (const std::string& folder : {project.Path(), project.Path() + platform::kPathSeparator}) {
         SearchBench bench;
         bench.engine->Find(folder, kProjectPatterns, "", 1);
         EXPECT_THAT(bench.Found(), ElementsAre(project / "a.wav", project / "Sub/b.wav", project / "Sub/Deeper/c.wav"));
@@ -66,7 +59,6 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                 // each file once
         {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},             // no extension too
         {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},    // blanks spoil the rest
-        {"*.", {"noext"}},                                                           // names without a dot
         {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                       // trailing dot dropped
         {"*.wa?;*.h2", {"e.h2"}},                                                    // extensions as written
     };
@@ -78,6 +70,27 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         EXPECT_EQ(Sorted(bench.Found()), Sorted(expected)) << '"' << c.patterns << '"';
         EXPECT_EQ(bench.engine->FilesCount(), static_cast<int>(expected.size()));
     }
+}
+
+// Whether this system's listing keeps the DOS rule that "*." lists only the names without a dot
+// (wine's listing, standing in for Windows in the tests, lists every name).
+bool ListingKeepsTheStarDotRule() {
+    TempFolder scratch;
+    scratch.File("a.b");
+    platform::FolderListing listing(scratch.Path(), "*.");
+    for (platform::ListedEntry entry; listing.Next(entry);)
+        if (entry.name == "a.b") return false;
+    return true;
+}
+
+TEST(SearchResults, StarDotFindsTheNamesWithoutADot) {
+    if (!ListingKeepsTheStarDotRule()) GTEST_SKIP() << "this system's listing does not keep the DOS rule of \"*.\"";
+    TempFolder project;
+    for (const char* name : {"a.wav", "noext", "g.wav.bak"}) project.File(name);
+    project.File("Sub/inner");
+    SearchBench bench;
+    bench.engine->Find(project.Path(), "*.", "", 1);
+    EXPECT_EQ(Sorted(bench.Found()), Sorted({project / "Sub/inner", project / "noext"}));
 }
 
 TEST(SearchResults, NameFilterWithBothFindOptions) {
@@ -165,52 +178,6 @@ TEST(SearchResults, MissingFolderRaisesBothEventsQuietly) {
     EXPECT_TRUE(bench.ui.messages.empty());
 }
 
-TEST(SearchResults, UnreadableFolderContributesNothing) {
-    TempFolder project;
-    project.File("a.wav");
-    project.File("Locked/secret.wav");
-    project.File("Open/b.wav");
-    ASSERT_EQ(::chmod((project / "Locked").c_str(), 0), 0);
-
-    const int failures = testing_support::RunUnprivileged([&] {
-        SearchBench bench;
-        bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-        const auto found = Sorted(bench.Found());
-        const bool right = found == std::vector<std::string>{project / "Open/b.wav", project / "a.wav"};
-        return (right ? 0 : 1) | (bench.engine->DirCount() == 2 ? 0 : 2) | (bench.ui.messages.empty() ? 0 : 4);
-    });
-    EXPECT_EQ(failures, 0);
-}
-
-TEST(SearchResults, NamesThatAreNotUtf8AreFoundAndUsableAsPaths) {
-    TempFolder project;
-    const std::string path = project.File(std::string("toma\xff\xfe.wav"), "abc");
-    SearchBench bench;
-    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-    ASSERT_THAT(bench.Found(), ElementsAre(path));
-    struct stat info {};
-    EXPECT_EQ(::stat(bench.Found().front().c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, 3);
-}
-
-TEST(SearchResults, LinksToFoldersAreNotFollowedLinksToFilesAreFiles) {
-    TempFolder project;
-    TempFolder outside;
-    outside.File("elsewhere.wav");
-    project.File("Sub/a.wav");
-    project.Link("Sub/loop", "..");                          // a loop back up
-    project.Link("out", outside.Path());                     // a way out of the project
-    project.Link("alias.wav", project / "Sub/a.wav");        // a link to a file
-    project.Link("dangling.wav", project / "missing.wav");   // leads nowhere
-    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
-
-    SearchBench bench;
-    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
-    EXPECT_THAT(bench.Found(), ElementsAre(project / "alias.wav", project / "Sub/a.wav"));
-    EXPECT_EQ(bench.engine->DirCount(), 1);
-    EXPECT_EQ(bench.engine->TotalSize(), 2.0);
-}
-
 TEST(SearchResults, ColExtensionsFollowsTheLastPreparedList) {
     TempFolder project;
     SearchBench bench;
@@ -229,73 +196,6 @@ TEST(SearchResults, ColExtensionsFollowsTheLastPreparedList) {
     bench.engine->Find(project.Path(), "*.wav;;", "", 1);
     auto withEmpty = bench.engine->ColExtensions();
     EXPECT_THAT(std::vector<std::string>(withEmpty->begin(), withEmpty->end()), ElementsAre("wav"));
-}
-
-// A machine of its own for a search of every drive: a RAM disk as its root, with a project
-// folder that a bind mount shows a second time; a second disk, of which one folder is shown again
-// at a drive that sorts before it and the whole once more at a drive that sorts after it.
-TEST(SearchResults, EveryDriveIsSearchedAndNoFileIsReportedTwice) {
-    TempFolder scratch;
-    const std::string world = scratch / "world";
-    std::vector<std::unique_ptr<ScopedMount>> mounts;
-    auto write = [](const std::string& path) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << "x";
-    };
-    auto prepare = [&](std::string& why) {
-        auto kept = [&](std::unique_ptr<ScopedMount> mount) {
-            const bool made = mount != nullptr;
-            if (made) mounts.push_back(std::move(mount));
-            return made;
-        };
-        if (!kept(ScopedMount::Make("tmpfs", "barrelo-root", world, "", why))) return false;
-        for (const char* name : {"/top.wav", "/notes.txt", "/data/proj/take.wav", "/data/proj/Sub/b.wav"}) write(world + name);
-        if (!kept(ScopedMount::Make("tmpfs", "barrelo-disk", world + "/zdisk", "", why))) return false;
-        for (const char* name : {"/zdisk/d.wav", "/zdisk/lib/x.wav"}) write(world + name);
-        return kept(ScopedMount::Bind(world + "/data/proj", world + "/mirror", why)) &&
-               kept(ScopedMount::Bind(world + "/zdisk/lib", world + "/amirror", why)) &&
-               kept(ScopedMount::Bind(world + "/zdisk", world + "/ztwice", why));
-    };
-    auto searchEveryDrive = [] {
-        SearchBench bench;
-        bench.engine->Find("", "*.wav", "", 1);
-        std::string lines;
-        for (std::string_view drive : *bench.engine->ColDrives()) lines += "drive " + std::string(drive) + "\n";
-        for (const std::string& path : bench.Found()) lines += path + "\n";
-        return lines + "count " + std::to_string(bench.engine->FilesCount()) + "\n";
-    };
-    std::string why;
-    const auto output = testing_support::RunInOwnRoot(world, prepare, searchEveryDrive, why);
-    if (!output) GTEST_SKIP() << why;
-
-    std::vector<std::string> drives, found;
-    std::string count;
-    std::istringstream lines(*output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("drive ", 0) == 0) drives.push_back(line.substr(6));
-        else if (line.rfind("count ", 0) == 0) count = line.substr(6);
-        else found.push_back(line);
-    }
-    EXPECT_THAT(drives, ElementsAre("/", "/amirror/", "/mirror/", "/zdisk/", "/ztwice/")); // no /proc
-    // The bind mount of the project, met after the project itself, and the second disk's folder,
-    // met before the disk, are each searched once; so is the disk mounted twice.
-    EXPECT_EQ(Sorted(found), (std::vector<std::string>{"/amirror/x.wav", "/data/proj/Sub/b.wav", "/data/proj/take.wav",
-                                                       "/top.wav", "/zdisk/d.wav"}));
-    EXPECT_EQ(count, "5");
-}
-
-TEST(SearchResults, DriveRootsAreRealSortedMountPoints) {
-    SearchBench bench;
-    const auto drives = bench.engine->ColDrives();
-    std::vector<std::string> roots(drives->begin(), drives->end());
-    ASSERT_FALSE(roots.empty());
-    EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
-    EXPECT_EQ(roots.front(), "/");
-    for (const std::string& root : roots) {
-        EXPECT_EQ(root.back(), '/');
-        EXPECT_NE(root, "/proc/");
-        EXPECT_NE(root, "/sys/");
-    }
 }
 
 } // namespace

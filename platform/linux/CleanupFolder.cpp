@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -35,7 +36,8 @@ struct CleanupFolder::State {
     // The folder that holds `path`, opened beneath the searched folder, and the name in it.
     Descriptor OpenParent(const std::string& path, std::string& name) const;
     bool MatchesBackupCopy(const std::string& path, const struct stat& info) const;
-    bool RemoveTested(int parent, const std::string& name, const struct stat& tested);
+    bool RemoveTested(int parent, const std::string& name, const struct stat& tested, const std::function<bool()>& stillUnused);
+    std::string PrivateNameFor(const std::string& name);
 };
 
 CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod method) : state_(std::make_unique<State>()) {
@@ -51,15 +53,32 @@ CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod meth
 
 CleanupFolder::~CleanupFolder() = default;
 
+namespace {
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x4000U
+#endif
+
+// A folder is told by its mount and its inode. The mount, not the device: another card from the
+// same recorder, or a clone of the disk, put in the same reader has the same device number and
+// the same inode numbers. Where the kernel has them, mount ids are never reused.
+std::optional<FolderIdentity> IdentityAt(int fd, const char* path, int flags) {
+    struct statx info {};
+    if (::statx(fd, path, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID_UNIQUE | STATX_MNT_ID, &info) != 0 ||
+        !S_ISDIR(info.stx_mode) || (info.stx_mask & (STATX_MNT_ID_UNIQUE | STATX_MNT_ID)) == 0)
+        return std::nullopt;
+    return FolderIdentity{info.stx_mnt_id, info.stx_ino};
+}
+
+} // namespace
+
 std::optional<FolderIdentity> IdentityOf(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    return FolderIdentity{info.st_dev, info.st_ino};
+    if (path.empty()) return std::nullopt;
+    return IdentityAt(AT_FDCWD, path.c_str(), 0);
 }
 
 void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
-    struct stat info {};
-    if (!state_->folder.Valid() || ::fstat(state_->folder.Get(), &info) != 0 || FolderIdentity{info.st_dev, info.st_ino} != searched)
+    if (!state_->folder.Valid() || IdentityAt(state_->folder.Get(), "", AT_EMPTY_PATH) != searched)
         state_->folder = Descriptor();
 }
 
@@ -71,7 +90,9 @@ void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
 
 Descriptor CleanupFolder::State::OpenParent(const std::string& path, std::string& name) const {
     if (!folder.Valid() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return Descriptor();
-    const std::string relative = path.substr(prefix.size());
+    std::string relative = path.substr(prefix.size());
+    // A folder typed with a doubled separator gives paths such as "folder//take.wav".
+    relative.erase(0, std::min(relative.find_first_not_of('/'), relative.size()));
     const std::size_t slash = relative.rfind('/');
     name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return Descriptor();
@@ -89,9 +110,8 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     // As on the original platform, the test itself follows a link to a file: a link counts as
     // in use when its target is. Deleting one still removes only the link.
     struct stat info {};
-    if (::fstatat(parent.Get(), name.c_str(), &info, AT_NO_AUTOMOUNT) != 0 || !S_ISREG(info.st_mode)) return true;
-    const Descriptor fd(OpenForJudgement(parent.Get(), name.c_str(), 0, 0));
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return true;
+    const Descriptor fd(OpenForJudgement(parent.Get(), name.c_str(), 0, 0, info));
+    if (!fd.Valid()) return true;
     std::optional<WriteLease> lease;
     return JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease);
 }
@@ -101,19 +121,22 @@ bool CleanupFolder::Delete(const std::string& path) {
     const Descriptor parent = state_->OpenParent(path, name);
     if (!parent.Valid()) return false;
 
-    struct stat own {};
-    if (::fstatat(parent.Get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return false;
-    if (S_ISLNK(own.st_mode)) return state_->RemoveTested(parent.Get(), name, own); // the link itself
-    if (!S_ISREG(own.st_mode)) return false;
-
-    const Descriptor fd(OpenForJudgement(parent.Get(), name.c_str(), O_NOFOLLOW, kBeneath));
+    // The descriptor pins what was tested until it is removed: no other file can take its inode.
     struct stat info {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return false;
-    // The lease, once granted, is held until the file is gone: nobody can open it in between.
+    const Descriptor fd(OpenForJudgement(parent.Get(), name.c_str(), O_NOFOLLOW, kBeneath, info));
+    if (!fd.Valid()) return false;
+    if (S_ISLNK(info.st_mode)) return state_->RemoveTested(parent.Get(), name, info, [] { return true; }); // the link itself
+    if (!S_ISREG(info.st_mode)) return false;
+    // Compared before the lease is taken, so that the lease is held for as short a time as can be.
+    if (state_->backupPrefix && !state_->MatchesBackupCopy(path, info)) return false;
+
     std::optional<WriteLease> lease;
     if (JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease)) return false;
-    if (state_->backupPrefix && !state_->MatchesBackupCopy(path, info)) return false;
-    return state_->RemoveTested(parent.Get(), name, info);
+    // The lease makes any program that opens the file meanwhile wait; such a program is about to
+    // use the file, so it is kept.
+    return state_->RemoveTested(parent.Get(), name, info, [&] {
+        return !lease || lease->Result() != WriteLease::Answer::Granted || lease->Unbroken();
+    });
 }
 
 bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const struct stat& info) const {
@@ -125,29 +148,31 @@ bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const stru
 
 // Unlinking by name would remove whatever the name points at by then, perhaps a file that a
 // program has just saved over the tested one. The entry is first moved to a private name, where
-// nobody else can touch it, and removed only if it is still the file that was tested.
-bool CleanupFolder::State::RemoveTested(int parent, const std::string& name, const struct stat& tested) {
-    char privateName[64];
-    std::snprintf(privateName, sizeof privateName, ".barrelo-%ld-%lu", static_cast<long>(::getpid()), ++removals);
-    if (::renameat2(parent, name.c_str(), parent, privateName, RENAME_NOREPLACE) != 0) {
-        // A file system without RENAME_NOREPLACE: the private name is checked to be free first.
-        struct stat taken {};
-        if (errno != EINVAL || ::fstatat(parent, privateName, &taken, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT ||
-            ::renameat(parent, name.c_str(), parent, privateName) != 0)
-            return false;
-    }
+// nobody else can touch it, and removed only if it is still the file that was tested. A file
+// system that cannot rename without replacing (some network shares) gets nothing deleted.
+bool CleanupFolder::State::RemoveTested(int parent, const std::string& name, const struct stat& tested,
+                                        const std::function<bool()>& stillUnused) {
+    const std::string hidden = PrivateNameFor(name);
+    if (::renameat2(parent, name.c_str(), parent, hidden.c_str(), RENAME_NOREPLACE) != 0) return false;
     struct stat moved {};
-    if (::fstatat(parent, privateName, &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(moved, tested) &&
-        ::unlinkat(parent, privateName, 0) == 0)
+    if (::fstatat(parent, hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(moved, tested) && stillUnused() &&
+        ::unlinkat(parent, hidden.c_str(), 0) == 0)
         return true;
-    // Not the tested file, or it could not be removed: it goes back under its own name. Should
-    // that name be taken again meanwhile, the file stays under the private one: kept all the same.
-    if (::renameat2(parent, privateName, parent, name.c_str(), RENAME_NOREPLACE) != 0 && errno == EINVAL) {
-        struct stat taken {};
-        if (::fstatat(parent, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            ::renameat(parent, privateName, parent, name.c_str());
+    // Back under its own name, unless another file has taken the name meanwhile: a link fails
+    // then, where a rename would replace that newer file.
+    if (::linkat(parent, hidden.c_str(), parent, name.c_str(), 0) == 0) {
+        ::unlinkat(parent, hidden.c_str(), 0);
+    } else {
+        ::renameat2(parent, hidden.c_str(), parent, name.c_str(), RENAME_NOREPLACE);
     }
     return false;
+}
+
+// The private name says whose file it is, should a file ever be left under it.
+std::string CleanupFolder::State::PrivateNameFor(const std::string& name) {
+    const std::string tag = ".barrelo-" + std::to_string(::getpid()) + "-" + std::to_string(++removals);
+    constexpr std::size_t kLongestName = 255;
+    return 1 + name.size() + tag.size() <= kLongestName ? "." + name + tag : tag;
 }
 
 } // namespace platform

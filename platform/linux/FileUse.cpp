@@ -11,10 +11,8 @@ namespace platform {
 
 bool IsFileInUse(const std::string& path, InUseMethod method) {
     struct stat info {};
-    // Only ordinary files are ever opened: opening a device or a pipe can have effects of its own.
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
-    Descriptor fd(OpenForJudgement(AT_FDCWD, path.c_str(), 0, 0));
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return true;
+    const Descriptor fd(OpenForJudgement(AT_FDCWD, path.c_str(), 0, 0, info));
+    if (!fd.Valid()) return true;
     const HolderPicture picture = method == InUseMethod::Lease ? HolderPicture() : HolderPicture::Take();
     std::optional<WriteLease> lease;
     return JudgeInUse(fd.Get(), info, picture, method, lease);

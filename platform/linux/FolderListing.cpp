@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/Wildcard.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,9 +45,12 @@ std::optional<EntryKind> KindOf(mode_t targetMode, bool isLink) {
 struct FolderListing::State {
     DIR* dir = nullptr;
     int fd = -1;
+    std::string pattern;
 };
 
-FolderListing::FolderListing(const std::string& folderPath) : state_(std::make_unique<State>()) {
+FolderListing::FolderListing(const std::string& folderPath, const std::string& pattern) : state_(std::make_unique<State>()) {
+    // "*" fits every name: the common listing of a whole folder asks nothing of the matcher.
+    if (pattern != "*") state_->pattern = pattern;
     const int fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     state_->dir = ::fdopendir(fd);
@@ -65,6 +70,7 @@ bool FolderListing::IsOpen() const { return state_->dir != nullptr; }
 bool FolderListing::Next(ListedEntry& entry) {
     if (state_->dir == nullptr) return false;
     while (const dirent* raw = ::readdir(state_->dir)) {
+        if (!state_->pattern.empty() && !MatchesWildcard(raw->d_name, state_->pattern)) continue;
         entry.name.assign(raw->d_name);
         // Most file systems tell the type in the listing; only links and the rare file system
         // that does not need a look at the entry itself.

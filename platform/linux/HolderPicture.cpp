@@ -4,11 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -94,6 +97,18 @@ void ParseMountInfo(std::string_view text, std::unordered_map<std::uint64_t, std
     }
 }
 
+// The inode numbers the kernel gives its first PID and user namespaces.
+constexpr ino_t kInitialPidNamespace = 0xEFFFFFFC;
+constexpr ino_t kInitialUserNamespace = 0xEFFFFFFD;
+
+bool InInitialNamespace(int procFd, const char* kind, ino_t initial) {
+    struct stat info {};
+    return ::fstatat(procFd, (std::string("self/ns/") + kind).c_str(), &info, 0) == 0 && info.st_ino == initial;
+}
+
+// 0 when the two threads share what `kind` names (their descriptors, their memory).
+long Compare(pid_t a, pid_t b, int kind) { return ::syscall(SYS_kcmp, a, b, kind, 0, 0); }
+
 } // namespace
 
 HolderPicture HolderPicture::Take() {
@@ -108,8 +123,12 @@ HolderPicture HolderPicture::Take() {
         return picture;
     }
     ParseMountInfo(text, picture.ownMounts_, &procHidesProcesses);
-    // Root sees through hidepid; anybody else may be shown only their own processes.
-    if (procHidesProcesses && ::geteuid() != 0) picture.seesEveryProcess_ = false;
+    // Inside a sandbox (Flatpak, a container) /proc shows the sandbox's processes only.
+    if (!InInitialNamespace(proc.Get(), "pid", kInitialPidNamespace)) picture.seesEveryProcess_ = false;
+    // Root sees through hidepid; anybody else, root of a user namespace included, may be shown
+    // only their own processes.
+    if (procHidesProcesses && !(::geteuid() == 0 && InInitialNamespace(proc.Get(), "user", kInitialUserNamespace)))
+        picture.seesEveryProcess_ = false;
 
     DIR* listing = ::fdopendir(::dup(proc.Get()));
     if (listing == nullptr) {
@@ -127,11 +146,30 @@ HolderPicture HolderPicture::Take() {
 }
 
 void HolderPicture::ReadProcess(int procFd, const char* pid) {
-    if (!ReadDescriptors(procFd, pid) || !ReadMappings(procFd, pid)) seesEveryProcess_ = false;
+    bool complete = ReadDescriptors(procFd, pid, pid) && ReadMappings(procFd, pid);
+    // A thread may have a descriptor table of its own, and once the first thread has ended the
+    // process's own entries are empty while the others still hold their files.
+    const std::string tasks = std::string(pid) + "/task";
+    Descriptor taskFolder(::openat(procFd, tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* listing = taskFolder.Valid() ? ::fdopendir(::dup(taskFolder.Get())) : nullptr;
+    if (listing == nullptr) {
+        if (seesEveryProcess_ && errno != ENOENT && errno != ESRCH) seesEveryProcess_ = false;
+        return;
+    }
+    const pid_t process = static_cast<pid_t>(std::atol(pid));
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.' || std::string_view(entry->d_name) == pid) continue;
+        const pid_t thread = static_cast<pid_t>(std::atol(entry->d_name));
+        const std::string folder = tasks + "/" + entry->d_name;
+        if (Compare(process, thread, KCMP_FILES) != 0) complete = ReadDescriptors(procFd, folder, pid) && complete;
+        if (Compare(process, thread, KCMP_VM) != 0) complete = ReadMappings(procFd, folder) && complete;
+    }
+    ::closedir(listing);
+    if (!complete) seesEveryProcess_ = false;
 }
 
-bool HolderPicture::ReadDescriptors(int procFd, const char* pid) {
-    const std::string folder = std::string(pid) + "/fdinfo";
+bool HolderPicture::ReadDescriptors(int procFd, const std::string& task, const char* pid) {
+    const std::string folder = task + "/fdinfo";
     Descriptor fdinfo(::openat(procFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdinfo.Valid()) return errno == ENOENT || errno == ESRCH;
     DIR* listing = ::fdopendir(::dup(fdinfo.Get()));
@@ -152,14 +190,14 @@ bool HolderPicture::ReadDescriptors(int procFd, const char* pid) {
             complete = false; // a kernel that does not tell the inode here
             continue;
         }
-        AddOpenFile(procFd, pid, entry->d_name, mountId, inode, processMountsRead);
+        AddOpenFile(procFd, task, pid, entry->d_name, mountId, inode, processMountsRead);
     }
     ::closedir(listing);
     return complete;
 }
 
-void HolderPicture::AddOpenFile(int procFd, const char* pid, const char* fd, std::uint64_t mountId, std::uint64_t inode,
-                                bool& processMountsRead) {
+void HolderPicture::AddOpenFile(int procFd, const std::string& task, const char* pid, const char* fd, std::uint64_t mountId,
+                                std::uint64_t inode, bool& processMountsRead) {
     if (kernelInternalMounts_.count(mountId) != 0) return;
     auto mount = ownMounts_.find(mountId);
     if (mount == ownMounts_.end() && !processMountsRead) {
@@ -179,7 +217,7 @@ void HolderPicture::AddOpenFile(int procFd, const char* pid, const char* fd, std
     // without touching any file system. Anything else unnamed (a mount detached since the file
     // was opened) may hold a project file: its inode alone is enough to keep such a file.
     char target[64];
-    const ssize_t length = ::readlinkat(procFd, (std::string(pid) + "/fd/" + fd).c_str(), target, sizeof target - 1);
+    const ssize_t length = ::readlinkat(procFd, (task + "/fd/" + fd).c_str(), target, sizeof target - 1);
     const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
     for (std::string_view internal : {"pipe:", "socket:", "anon_inode:"}) {
         if (link.substr(0, internal.size()) == internal) {
@@ -190,10 +228,10 @@ void HolderPicture::AddOpenFile(int procFd, const char* pid, const char* fd, std
     heldOnUnknownDevice_.insert(inode);
 }
 
-bool HolderPicture::ReadMappings(int procFd, const char* pid) {
+bool HolderPicture::ReadMappings(int procFd, const std::string& task) {
     std::string text;
     bool gone = false;
-    if (!ReadProcFile(procFd, (std::string(pid) + "/maps").c_str(), text, gone)) return gone;
+    if (!ReadProcFile(procFd, (task + "/maps").c_str(), text, gone)) return gone;
     // "start-end perms offset major:minor inode path"
     std::string_view rest = text;
     while (!rest.empty()) {

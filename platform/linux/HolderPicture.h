@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,10 +38,11 @@ private:
     };
 
     void ReadProcess(int procFd, const char* pid);
-    bool ReadDescriptors(int procFd, const char* pid);
-    bool ReadMappings(int procFd, const char* pid);
-    void AddOpenFile(int procFd, const char* pid, const char* fd, std::uint64_t mountId, std::uint64_t inode,
-                     bool& processMountsRead);
+    // `task` is the folder of a process or of one of its threads, under /proc.
+    bool ReadDescriptors(int procFd, const std::string& task, const char* pid);
+    bool ReadMappings(int procFd, const std::string& task);
+    void AddOpenFile(int procFd, const std::string& task, const char* pid, const char* fd, std::uint64_t mountId,
+                     std::uint64_t inode, bool& processMountsRead);
 
     std::unordered_map<std::uint64_t, std::uint64_t> ownMounts_; // mount id -> device, as this program sees them
     std::unordered_set<FileKey, FileKeyHash> held_;

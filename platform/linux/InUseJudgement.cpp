@@ -28,11 +28,28 @@ int OpenAt2(int folderFd, const char* name, int flags, unsigned long long resolv
 
 } // namespace
 
-int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve) {
+int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info) {
+    const int path = OpenAt2(folderFd, name, O_PATH | extraFlags, resolve);
+    if (path < 0) return -1;
+    if (::fstat(path, &info) != 0) {
+        ::close(path);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) return path;
     // Non-blocking, so that a file under somebody else's lease answers at once instead of waiting.
-    const int fd = OpenAt2(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | extraFlags, resolve);
-    if (fd >= 0 || errno != EACCES) return fd;
-    return OpenAt2(folderFd, name, O_PATH | extraFlags, resolve);
+    const std::string self = "/proc/self/fd/" + std::to_string(path);
+    const int readable = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (readable < 0) {
+        if (errno == EACCES) return path;
+        ::close(path);
+        return -1;
+    }
+    ::close(path);
+    if (::fstat(readable, &info) != 0) {
+        ::close(readable);
+        return -1;
+    }
+    return readable;
 }
 
 bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, InUseMethod method,

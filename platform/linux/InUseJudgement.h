@@ -16,8 +16,11 @@ namespace platform {
 bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, InUseMethod method,
                 std::optional<WriteLease>& lease);
 
-// Opens the file named `name` in the folder `folderFd` for the in-use test: for reading, or as a
-// path where reading is denied. `how` adds the resolution rules; -1 when it cannot be opened.
-int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve);
+// Opens the entry named `name` in the folder `folderFd` for the in-use test and puts its fstat in
+// `info`. It is opened as a path first, and reopened for reading through that very descriptor
+// only when it is an ordinary file: a pipe or a device put there meanwhile is never opened. Where
+// reading is denied, or the entry is no ordinary file, the path descriptor is what comes back.
+// `extraFlags` and `resolve` add the resolution rules; -1 when nothing can be opened.
+int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info);
 
 } // namespace platform

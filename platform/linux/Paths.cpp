@@ -12,6 +12,8 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string PathRoot(const std::string& path) { return !path.empty() && path.front() == '/' ? "/" : ""; }
+
 std::optional<std::uint64_t> VolumeOf(const std::string& path) {
     struct statx info {};
     if (path.empty() || ::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) return std::nullopt;

@@ -43,6 +43,8 @@ std::optional<FileSystemIdentity> IdentityOfMount(const MountEntry& mount) {
 
 } // namespace
 
+std::string RootOfDriveText(const std::string& driveText, DriveTextRule) { return driveText; }
+
 DriveType DriveTypeOf(const std::string& path) {
     const auto mount = MountHolding(path);
     return mount ? ClassifyDrive(*mount, IsRemovableDisk) : DriveType::NoRootDir;

@@ -30,6 +30,8 @@ WriteLease::WriteLease(int fd) : fd_(fd) {
     answer_ = (errno == EAGAIN || errno == EBUSY) ? Answer::HeldElsewhere : Answer::Unavailable;
 }
 
+bool WriteLease::Unbroken() const { return answer_ == Answer::Granted && ::fcntl(fd_, F_GETLEASE) == F_WRLCK; }
+
 WriteLease::~WriteLease() {
     if (answer_ == Answer::Granted) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
 }

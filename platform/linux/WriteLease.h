@@ -20,6 +20,10 @@ public:
 
     Answer Result() const { return answer_; }
 
+    // False once another process has begun to open the file: its open waits for the lease to
+    // go, and would then find the file removed under it.
+    bool Unbroken() const;
+
 private:
     int fd_;
     Answer answer_;

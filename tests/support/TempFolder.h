@@ -1,10 +1,20 @@
 #pragma once
 
+#include "platform/Paths.h"
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace testing_support {
+
+// A path written with "/" between its components, in the system's own form.
+inline std::string NativePath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = platform::kPathSeparator;
+    return path;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
@@ -16,7 +26,8 @@ public:
 
     // The folder's path, without a trailing separator.
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // A path inside the folder; `relative` may use "/" between its components on every system.
+    std::string operator/(const std::string& relative) const { return path_ + platform::kPathSeparator + NativePath(relative); }
 
     // Creates a file (and any missing folders before it) holding `content`; returns its path.
     std::string File(const std::string& relative, const std::string& content = "x") const;
@@ -28,5 +39,8 @@ public:
 private:
     std::string path_;
 };
+
+// Sets a file's modification and access times to `moment`.
+void SetFileTimes(const std::string& path, std::chrono::sys_seconds moment);
 
 } // namespace testing_support

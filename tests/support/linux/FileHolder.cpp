@@ -1,16 +1,19 @@
 #include "support/FileHolder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <grp.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 namespace {
@@ -46,16 +49,17 @@ pid_t StartChild(const std::function<void(int ready)>& body, const char* failure
     return child;
 }
 
-void EndChild(pid_t child) {
+void EndChild(std::intptr_t child) {
     if (child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::waitpid(static_cast<pid_t>(child), nullptr, 0);
     }
 }
 
 } // namespace
 
-FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<uid_t> user) {
+// Linux has no sharing modes: `sharing` is for Windows.
+FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::optional<unsigned> user, Sharing) {
     child_ = StartChild(
         [&](int ready) {
             rlimit limit{};
@@ -64,6 +68,17 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::opti
             ::setrlimit(RLIMIT_NOFILE, &limit);
             char status = 'y';
             if (user && !BecomeUser(*user)) status = 'n';
+            if (way == Way::NoAccessInThread) {
+                std::thread([paths, ready, status]() mutable {
+                    if (::unshare(CLONE_FILES) != 0) status = 'n';
+                    for (const std::string& path : paths)
+                        if (::open(path.c_str(), O_ACCMODE) < 0) status = 'n';
+                    if (::write(ready, &status, 1) != 1) ::_exit(1);
+                    for (;;) ::pause();
+                }).detach();
+                // The first thread ends alone, without unwinding the stack that the other copied from.
+                ::syscall(SYS_exit, 0);
+            }
             for (const std::string& path : paths) {
                 const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
                 const int fd = ::open(path.c_str(), mode);
@@ -84,7 +99,7 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::opti
 
 FileHolder::~FileHolder() { EndChild(child_); }
 
-RenamingSaver::RenamingSaver(const std::string& path, std::optional<uid_t> user) {
+RenamingSaver::RenamingSaver(const std::string& path, std::optional<unsigned> user) {
     child_ = StartChild(
         [&](int ready) {
             if (user && !BecomeUser(*user)) ::_exit(1);

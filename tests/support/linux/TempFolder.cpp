@@ -68,6 +68,11 @@ std::string TempFolder::Folder(const std::string& relative) const {
     return path;
 }
 
+void SetFileTimes(const std::string& path, std::chrono::sys_seconds moment) {
+    const timespec times[2] = {{moment.time_since_epoch().count(), 0}, {moment.time_since_epoch().count(), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 std::string TempFolder::Link(const std::string& relative, const std::string& target) const {
     const std::string path = *this / relative;
     CreateParents(path);

@@ -1,0 +1,426 @@
+#include "platform/FolderCopy.h"
+
+#include "platform/windows/Handle.h"
+#include "platform/windows/WideText.h"
+
+#include <winioctl.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Not system codes: failures that only the copy itself can tell.
+constexpr DWORD kLinkNotCopied = 0xE0000001;
+constexpr DWORD kSameFileAsProject = 0xE0000002;
+constexpr DWORD kProjectFolder = 0xE0000003;
+
+// A long file reports its progress at every piece of this size.
+constexpr std::uint64_t kPiece = 32 << 20;
+
+std::string Reason(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "no queda espacio en el disco";
+    case ERROR_ACCESS_DENIED: return "permiso denegado";
+    case ERROR_WRITE_PROTECT: return "el disco es de solo lectura";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "no existe";
+    case ERROR_DIRECTORY: return "no es una carpeta";
+    case ERROR_ALREADY_EXISTS: return "ya existe una carpeta con ese nombre";
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT: return "error de lectura o escritura en el disco";
+    case ERROR_FILENAME_EXCED_RANGE: return "la ruta es demasiado larga";
+    case ERROR_TOO_MANY_OPEN_FILES: return "demasiados archivos abiertos";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "otro programa lo tiene abierto";
+    case kLinkNotCopied: return "no se puede copiar el enlace";
+    case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
+    case kProjectFolder: return "es una carpeta del proyecto, no una copia";
+    default: return "error del sistema " + std::to_string(error);
+    }
+}
+
+// A full or read-only disk is the backup's: naming the project's file would send the user to
+// the wrong disk.
+bool OnlyInWriting(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT;
+}
+
+// A file or folder by its volume's serial number and its index on that volume, which stay the
+// same whatever name leads to it: two names with one identity are one file (a hard link) or one
+// folder (a junction, a volume mounted twice).
+using Identity = std::pair<DWORD, std::uint64_t>;
+
+std::optional<Identity> IdentityOf(const std::wstring& path) {
+    // The entry itself, never what a link of that name leads to.
+    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
+    return Identity{information.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+struct Entry {
+    std::wstring name;
+    DWORD attributes = 0;
+    DWORD reparseTag = 0;
+    std::uint64_t size = 0;
+    FILETIME creation{}, lastAccess{}, lastWrite{};
+
+    bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    bool IsReparsePoint() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+    // Symbolic links and junctions lead elsewhere; other reparse points (compressed,
+    // deduplicated, cloud files) hold the file's own data.
+    bool IsLink() const {
+        return IsReparsePoint() && (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+    }
+};
+
+// The entries of a folder, read whole before anything below it is looked at, so that no listing
+// stays open while the walk goes deeper. Returns ERROR_SUCCESS or the error.
+DWORD ListFolder(const std::wstring& folder, std::vector<Entry>& entries) {
+    WIN32_FIND_DATAW data{};
+    const FindHandle find(::FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.Valid()) return ::GetLastError();
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        Entry entry;
+        entry.name = data.cFileName;
+        entry.attributes = data.dwFileAttributes;
+        // The listing puts the reparse tag where the record keeps a reserved field.
+        entry.reparseTag = entry.IsReparsePoint() ? data.dwReserved0 : 0;
+        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entry.creation = data.ftCreationTime;
+        entry.lastAccess = data.ftLastAccessTime;
+        entry.lastWrite = data.ftLastWriteTime;
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(find.Get(), &data));
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+}
+
+// The first walk: what the copy will have to do, and which folders belong to the project.
+struct Survey {
+    CopyProgress totals;
+    std::set<Identity> folders;
+
+    void Walk(const std::wstring& folder) {
+        if (const auto identity = IdentityOf(folder)) folders.insert(*identity);
+        std::vector<Entry> entries;
+        // The copy meets the same failures and reports them.
+        ListFolder(folder, entries);
+        for (const Entry& entry : entries) {
+            if (entry.IsFolder()) {
+                if (!entry.IsReparsePoint()) Walk(JoinPath(folder, entry.name));
+            } else if (!entry.IsLink()) {
+                ++totals.filesTotal;
+                totals.bytesTotal += entry.size;
+            }
+        }
+    }
+};
+
+class Copier {
+public:
+    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report)
+        : sourcePath_(source), destinationPath_(destination), report_(report) {}
+
+    CopyOutcome outcome;
+    CopyProgress progress;
+    const std::set<Identity>* projectFolders = nullptr;
+
+    void Fail(const std::string& path, DWORD error) {
+        if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
+    }
+
+    void Report() {
+        if (report_) report_(progress);
+    }
+
+    // Copies the contents of the source folder into the destination folder, which exists and
+    // was made by this copy when `made`.
+    void CopyContents(const std::wstring& source, const std::wstring& destination, const std::string& sourcePath, bool made) {
+        std::vector<Entry> entries;
+        if (const DWORD error = ListFolder(source, entries); error != ERROR_SUCCESS) Fail(sourcePath, error);
+        for (const Entry& entry : entries) {
+            const std::string path = sourcePath + "\\" + ToUtf8(entry.name);
+            const std::wstring from = JoinPath(source, entry.name), to = JoinPath(destination, entry.name);
+            // A folder that is a reparse point leads elsewhere, whatever its kind: only the link is copied.
+            if (entry.IsFolder() && entry.IsReparsePoint()) {
+                CopyFolderLink(from, to, path);
+            } else if (entry.IsFolder()) {
+                CopyFolderEntry(from, to, entry, path);
+            } else if (entry.IsLink()) {
+                CopyFile(from, to, entry, path, false, true);
+            } else {
+                CopyFile(from, to, entry, path, made, false);
+                // A file given up with a failure counts as done too, as far as the figures go.
+                ++progress.filesDone;
+                progress.bytesDone += entry.size;
+                Report();
+            }
+        }
+    }
+
+    // Whether the backup folder is one of the project's own, reached under another name.
+    bool IsProjectFolder(const std::wstring& folder) const {
+        const auto identity = IdentityOf(folder);
+        return identity && projectFolders->contains(*identity);
+    }
+
+    std::string BackupPath(const std::string& sourcePath) const {
+        return destinationPath_ + sourcePath.substr(std::min(sourcePath.size(), sourcePath_.size()));
+    }
+
+    static void KeepTimes(const std::wstring& path, const Entry& entry, bool folder) {
+        const Handle handle(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+        if (handle.Valid()) ::SetFileTime(handle.Get(), &entry.creation, &entry.lastAccess, &entry.lastWrite);
+    }
+
+private:
+    void CopyFolderEntry(const std::wstring& source, const std::wstring& destination, const Entry& entry,
+                         const std::string& sourcePath) {
+        const bool made = ::CreateDirectoryW(destination.c_str(), nullptr) != 0;
+        if (!made) {
+            const DWORD error = ::GetLastError();
+            const DWORD existing = ::GetFileAttributesW(destination.c_str());
+            if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES) return Fail(BackupPath(sourcePath), error);
+            // Never into a link of the same name in the backup: that would write elsewhere.
+            if ((existing & FILE_ATTRIBUTE_DIRECTORY) == 0 || (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                return Fail(BackupPath(sourcePath), ERROR_DIRECTORY);
+            // Replacing files there would replace the originals.
+            if (IsProjectFolder(destination)) return Fail(BackupPath(sourcePath), kProjectFolder);
+        }
+        CopyContents(source, destination, sourcePath, made);
+        KeepTimes(destination, entry, true);
+    }
+
+    // Copies one file or file link. In a folder that this copy made there is no old file to keep
+    // whole, and the copy takes its final name at once, unless a file of that name appeared there
+    // meanwhile. Elsewhere the data goes to a new file under a temporary name, is written to the
+    // disk, and only then takes the place of a file of the same name: a copy that fails leaves the
+    // old backup whole.
+    void CopyFile(const std::wstring& source, const std::wstring& destination, const Entry& entry, const std::string& sourcePath,
+                  bool inNewFolder, bool link) {
+        if (inNewFolder) {
+            const DWORD error = CopyData(source, destination, entry, link);
+            if (error == ERROR_SUCCESS) return;
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail(FailurePath(sourcePath, error), error);
+        }
+        const DWORD existing = ::GetFileAttributesW(destination.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES) {
+            if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0 && (existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS);
+            // Replacing it would harm neither file, but the user would believe in a backup that
+            // the cleanup is about to delete.
+            const auto old = IdentityOf(destination);
+            if (old && old == IdentityOf(source)) return Fail(BackupPath(sourcePath), kSameFileAsProject);
+        }
+        std::wstring temporary;
+        DWORD error = ERROR_FILE_EXISTS;
+        for (unsigned attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
+            temporary = JoinPath(destination.substr(0, destination.find_last_of(L'\\')),
+                                 L".barrelo-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++copies_) + L".tmp");
+            error = CopyData(source, temporary, entry, link);
+        }
+        if (error != ERROR_SUCCESS) return Fail(FailurePath(sourcePath, error), error);
+        // A read-only file in the backup is replaced all the same: the copy is what it holds.
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0)
+            ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+        if (!::MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error = ::GetLastError();
+            Remove(temporary);
+            Fail(BackupPath(sourcePath), error);
+        }
+    }
+
+    std::string FailurePath(const std::string& sourcePath, DWORD error) const {
+        return OnlyInWriting(error) ? BackupPath(sourcePath) : sourcePath;
+    }
+
+    static void Remove(const std::wstring& path) {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+    }
+
+    // The file's data under `target`, a name where nothing is (ERROR_FILE_EXISTS otherwise), with
+    // the source's times, on the disk; nothing is left under `target` when it fails.
+    DWORD CopyData(const std::wstring& source, const std::wstring& target, const Entry& entry, bool link) {
+        const DWORD flags = COPY_FILE_FAIL_IF_EXISTS | (link ? COPY_FILE_COPY_SYMLINK : 0);
+        if (!::CopyFileExW(source.c_str(), target.c_str(), link ? nullptr : &Copier::OnProgress, this, nullptr, flags)) {
+            const DWORD error = ::GetLastError();
+            // The name was taken by another file, which is not this copy's to remove.
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) Remove(target);
+            return error;
+        }
+        if (link) return ERROR_SUCCESS;
+        const DWORD error = Settle(target, entry);
+        if (error != ERROR_SUCCESS) Remove(target);
+        return error;
+    }
+
+    // A long file's progress, at every piece of it.
+    static DWORD CALLBACK OnProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                                     HANDLE, HANDLE, LPVOID copier) {
+        auto& self = *static_cast<Copier*>(copier);
+        const auto done = static_cast<std::uint64_t>(transferred.QuadPart);
+        if (done == 0) self.reportedInFile_ = 0;
+        if (self.report_ && done < static_cast<std::uint64_t>(total.QuadPart) && done >= self.reportedInFile_ + kPiece) {
+            self.reportedInFile_ = done;
+            CopyProgress now = self.progress;
+            now.bytesDone += done;
+            self.report_(now);
+        }
+        return PROGRESS_CONTINUE;
+    }
+
+    // The copy's times become the source's, and its data reaches the disk before it is renamed.
+    static DWORD Settle(const std::wstring& copy, const Entry& entry) {
+        // A read-only copy cannot be opened for writing: its attributes come back after the flush.
+        if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesW(copy.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
+        DWORD error = ERROR_SUCCESS;
+        {
+            const Handle file(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!file.Valid()) {
+                error = ::GetLastError();
+            } else if (!::SetFileTime(file.Get(), &entry.creation, &entry.lastAccess, &entry.lastWrite) ||
+                       !::FlushFileBuffers(file.Get())) {
+                error = ::GetLastError();
+            }
+        }
+        if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesW(copy.c_str(), entry.attributes);
+        return error;
+    }
+
+    // A junction or folder link is made again from its own reparse data, pointing where the
+    // original points; what it leads to is never read.
+    void CopyFolderLink(const std::wstring& source, const std::wstring& destination, const std::string& sourcePath) {
+        std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+        DWORD length = 0;
+        {
+            const Handle link(::CreateFileW(source.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (!link.Valid()) return Fail(sourcePath, ::GetLastError());
+            if (!::DeviceIoControl(link.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), static_cast<DWORD>(data.size()),
+                                   &length, nullptr))
+                return Fail(sourcePath, kLinkNotCopied);
+        }
+        const DWORD existing = ::GetFileAttributesW(destination.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES) {
+            // A link there is replaced; a real folder or a file is not.
+            if ((existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS);
+            const bool removed = (existing & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ::RemoveDirectoryW(destination.c_str())
+                                                                           : ::DeleteFileW(destination.c_str());
+            if (!removed) return Fail(BackupPath(sourcePath), ::GetLastError());
+        }
+        if (!::CreateDirectoryW(destination.c_str(), nullptr)) return Fail(BackupPath(sourcePath), ::GetLastError());
+        const Handle made(::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        DWORD ignored = 0;
+        if (!made.Valid() ||
+            !::DeviceIoControl(made.Get(), FSCTL_SET_REPARSE_POINT, data.data(), length, nullptr, 0, &ignored, nullptr)) {
+            ::RemoveDirectoryW(destination.c_str());
+            Fail(sourcePath, kLinkNotCopied);
+        }
+    }
+
+    const std::string& sourcePath_;
+    const std::string& destinationPath_;
+    const CopyProgressReport& report_;
+    std::uint64_t reportedInFile_ = 0; // how far into that file the last report went
+    unsigned long copies_ = 0;
+};
+
+// The resolved path of an existing folder, links and junctions followed.
+std::optional<std::wstring> ResolvedFolder(const std::wstring& path) {
+    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.Valid()) return std::nullopt;
+    std::wstring resolved(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), resolved.data(), static_cast<DWORD>(resolved.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= resolved.size()) return std::nullopt;
+    resolved.resize(length);
+    return resolved;
+}
+
+// The destination as it will be resolved: its nearest existing folder resolved, the rest as written.
+std::wstring ResolvedDestination(const std::wstring& path) {
+    std::wstring existing = path;
+    std::wstring rest;
+    while (true) {
+        if (const auto resolved = ResolvedFolder(existing)) return rest.empty() ? *resolved : JoinPath(*resolved, rest);
+        const std::size_t separator = existing.find_last_of(L'\\');
+        if (separator == std::wstring::npos || separator + 1 >= existing.size()) return path;
+        rest = rest.empty() ? existing.substr(separator + 1) : JoinPath(existing.substr(separator + 1), rest);
+        existing.erase(separator);
+    }
+}
+
+bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {
+    if (SameNameIgnoringCase(inner, outer)) return true;
+    const std::wstring folder = outer.ends_with(L'\\') ? outer : outer + L'\\';
+    return inner.size() > folder.size() && SameNameIgnoringCase(std::wstring_view(inner).substr(0, folder.size()), folder);
+}
+
+} // namespace
+
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
+    Copier copier(source, destination, report);
+    auto failed = [&](const std::string& path, DWORD error) {
+        copier.Fail(path, error);
+        return copier.outcome;
+    };
+    if (source.empty()) {
+        copier.outcome.failure = "no se ha indicado la carpeta del proyecto";
+        return copier.outcome;
+    }
+    const auto sourceLong = LongPath(source);
+    const auto destinationLong = LongPath(destination);
+    if (!sourceLong) return failed(source, ERROR_FILE_NOT_FOUND);
+    if (!destinationLong) return failed(destination, ERROR_PATH_NOT_FOUND);
+    WIN32_FILE_ATTRIBUTE_DATA folder{};
+    if (!::GetFileAttributesExW(sourceLong->c_str(), GetFileExInfoStandard, &folder)) return failed(source, ::GetLastError());
+    if ((folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(source, ERROR_DIRECTORY);
+    const std::wstring resolvedSource = ResolvedFolder(*sourceLong).value_or(*sourceLong);
+    if (IsSameOrInside(*destinationLong, *sourceLong) || IsSameOrInside(ResolvedDestination(*destinationLong), resolvedSource)) {
+        copier.outcome.failure = destination + ": la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
+        return copier.outcome;
+    }
+
+    Survey survey;
+    survey.Walk(*sourceLong);
+    copier.progress.filesTotal = survey.totals.filesTotal;
+    copier.progress.bytesTotal = survey.totals.bytesTotal;
+    copier.projectFolders = &survey.folders;
+
+    const bool made = ::CreateDirectoryW(destinationLong->c_str(), nullptr) != 0;
+    if (!made) {
+        const DWORD error = ::GetLastError();
+        const DWORD existing = ::GetFileAttributesW(destinationLong->c_str());
+        if (error != ERROR_ALREADY_EXISTS) return failed(destination, error);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(destination, ERROR_DIRECTORY);
+        if (copier.IsProjectFolder(*destinationLong)) return failed(destination, kProjectFolder);
+    }
+    copier.Report();
+
+    copier.CopyContents(*sourceLong, *destinationLong, source, made);
+    Entry times;
+    times.creation = folder.ftCreationTime;
+    times.lastAccess = folder.ftLastAccessTime;
+    times.lastWrite = folder.ftLastWriteTime;
+    Copier::KeepTimes(*destinationLong, times, true);
+    copier.outcome.complete = copier.outcome.failure.empty();
+    return copier.outcome;
+}
+
+} // namespace platform

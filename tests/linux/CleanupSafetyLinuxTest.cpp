@@ -1,0 +1,183 @@
+// The cleanup attacked where Linux decides: folders swapped for links, mounts inside the project,
+// holders that a lease cannot see, overlayfs, and a run without privileges.
+
+#include "platform/CleanupFolder.h"
+#include "support/CleanupRun.h"
+#include "support/FileHolder.h"
+#include "support/Isolation.h"
+#include "support/SearchRecorder.h"
+#include "support/TempFolder.h"
+#include "support/Unprivileged.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+using testing_support::CleanUp;
+using testing_support::FileHolder;
+using testing_support::ScopedMount;
+using testing_support::TempFolder;
+
+bool Exists(const std::string& path) { return platform::PathExists(path); }
+
+std::vector<std::string> Search(const std::string& folder) {
+    testing_support::SearchBench bench;
+    bench.engine->Find(folder, "*.wav;*.h2;*.hdp;*.cue", "", 1);
+    return bench.Found();
+}
+
+TEST(CleanupSafety, FolderSwappedForALinkAfterTheSearchIsNotFollowed) {
+    TempFolder project, library;
+    project.File("a.wav");
+    project.File("Sub/b.wav");
+    project.File("Deep/Sub/c.wav");
+    const std::string libraryTake = library.File("b.wav");
+    const std::string libraryDeep = library.File("Sub/c.wav");
+    const std::vector<std::string> found = Search(project.Path());
+    ASSERT_THAT(found, UnorderedElementsAre(project / "a.wav", project / "Deep/Sub/c.wav", project / "Sub/b.wav"));
+
+    // One folder right above the files, one two levels up, each replaced by a link to the library.
+    std::filesystem::rename(project / "Sub", project / "Sub.old");
+    std::filesystem::create_directory_symlink(library.Path(), project / "Sub");
+    std::filesystem::rename(project / "Deep", project / "Deep.old");
+    std::filesystem::create_directory_symlink(library.Path(), project / "Deep");
+
+    std::vector<std::string> behindLinks = found;
+    std::erase(behindLinks, project / "a.wav");
+    EXPECT_EQ(CleanUp(project.Path(), found), behindLinks);
+    EXPECT_TRUE(Exists(libraryTake));
+    EXPECT_TRUE(Exists(libraryDeep));
+    EXPECT_FALSE(Exists(project / "a.wav"));
+}
+
+TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
+    TempFolder project;
+    for (const std::string& typed : {project.Path() + "/", project.Path() + "//"}) {
+        project.File("Sub/a.wav");
+        const std::vector<std::string> found = Search(typed);
+        ASSERT_EQ(found.size(), 1u) << typed;
+        EXPECT_TRUE(CleanUp(typed, found).empty()) << typed;
+        EXPECT_FALSE(Exists(project / "Sub/a.wav")) << typed;
+    }
+}
+
+// Two cards from the same recorder hold the same names, and freshly formatted they hold them
+// under the same inode numbers; in the same reader they also get the same device number.
+TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    TempFolder scratch;
+    std::vector<std::string> cards;
+    for (const char* name : {"tarjeta1.img", "tarjeta2.img"}) {
+        cards.push_back(scratch.SparseFile(name, 16 * 1024 * 1024));
+        ASSERT_EQ(testing_support::RunProgram({"mkfs.ext4", "-q", "-F", cards.back()}), 0) << "mkfs.ext4 (e2fsprogs)";
+    }
+    const std::string reader = scratch / "lector";
+    std::string why;
+    std::vector<std::string> found;
+    std::optional<platform::FolderIdentity> searched;
+    {
+        const auto first = ScopedMount::Image("ext4", cards[0], reader, why);
+        if (!first) GTEST_SKIP() << why;
+        std::ofstream(reader + "/ZOOM0001.WAV") << "toma";
+        found = Search(reader);
+        searched = platform::IdentityOf(reader);
+    }
+    const auto second = ScopedMount::Image("ext4", cards[1], reader, why);
+    if (!second) GTEST_SKIP() << why;
+    std::ofstream(reader + "/ZOOM0001.WAV") << "otra toma";
+    ASSERT_THAT(found, ElementsAre(reader + "/ZOOM0001.WAV"));
+    ASSERT_TRUE(searched.has_value());
+
+    platform::CleanupFolder folder(reader);
+    folder.RequireIdentity(*searched);
+    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }),
+                ElementsAre(reader + "/ZOOM0001.WAV"));
+    EXPECT_TRUE(Exists(reader + "/ZOOM0001.WAV"));
+}
+
+TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    TempFolder project, library;
+    const std::string own = project.File("own.wav");
+    library.File("sample.wav");
+    std::string why;
+    const auto bound = ScopedMount::Bind(library.Path(), project / "Library", why);
+    if (!bound) GTEST_SKIP() << why;
+    const auto disk = ScopedMount::Make("tmpfs", "tmpfs", project / "Disk", "size=1m", why);
+    if (!disk) GTEST_SKIP() << why;
+    const std::string onDisk = project.File("Disk/take.wav");
+
+    EXPECT_THAT(Search(project.Path()), ElementsAre(own));
+
+    // A list made before the mounts appeared: the files behind them stay.
+    const std::vector<std::string> found = {own, project / "Library/sample.wav", onDisk};
+    EXPECT_THAT(CleanUp(project.Path(), found), ElementsAre(project / "Library/sample.wav", onDisk));
+    EXPECT_TRUE(Exists(library / "sample.wav"));
+    EXPECT_TRUE(Exists(onDisk));
+    EXPECT_FALSE(Exists(own));
+}
+
+TEST(CleanupSafety, HoldersThatALeaseCannotSee) {
+    TempFolder project;
+    const std::string noAccess = project.File("ioctl.wav");
+    const std::string free = project.File("free.wav");
+    FileHolder holder({noAccess}, FileHolder::Way::NoAccess);
+    EXPECT_THAT(CleanUp(project.Path(), {noAccess, free}), ElementsAre(noAccess));
+    EXPECT_TRUE(Exists(noAccess));
+    EXPECT_FALSE(Exists(free));
+}
+
+TEST(CleanupSafety, FileMappedOnOverlayfsAfterItsDescriptorWasClosed) {
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    TempFolder layers;
+    layers.File("lower/lower.wav");
+    layers.File("upper/upper.wav");
+    layers.File("upper/free.wav");
+    layers.Folder("work");
+    std::string why;
+    const auto overlay = ScopedMount::Make("overlay", "overlay", layers / "merged",
+                                           "lowerdir=" + layers / "lower" + ",upperdir=" + layers / "upper" + ",workdir=" + layers / "work", why);
+    if (!overlay) GTEST_SKIP() << why;
+    const std::string merged = layers / "merged";
+    {
+        FileHolder holder({merged + "/lower.wav", merged + "/upper.wav"}, FileHolder::Way::Mapped);
+        EXPECT_THAT(CleanUp(merged, Search(merged)), ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
+    }
+    EXPECT_TRUE(Exists(merged + "/lower.wav"));
+    EXPECT_TRUE(Exists(merged + "/upper.wav"));
+    EXPECT_FALSE(Exists(merged + "/free.wav"));
+}
+
+TEST(CleanupSafety, UnprivilegedRunKeepsWhatItCannotJudge) {
+    TempFolder project;
+    ::chmod(project.Path().c_str(), 0777);
+    const std::string heldByRoot = project.File("held.wav");
+    const std::string unheldOfRoot = project.File("other.wav");
+    const std::string own = project.File("own.wav");
+    ::chmod(heldByRoot.c_str(), 0666);
+    ::chmod(unheldOfRoot.c_str(), 0666);
+    ::chown(own.c_str(), 65534, 65534);
+    FileHolder holder({heldByRoot}, FileHolder::Way::Reading);
+
+    // Another user's file takes no lease from this user, who cannot see that user's processes:
+    // held or not, it is kept. The user's own file is judged by its lease and goes.
+    const int failures = testing_support::RunUnprivileged([&] {
+        const auto remaining = CleanUp(project.Path(), {heldByRoot, unheldOfRoot, own});
+        return (remaining == std::vector<std::string>{heldByRoot, unheldOfRoot} ? 0 : 1);
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(Exists(heldByRoot));
+    EXPECT_TRUE(Exists(unheldOfRoot));
+    EXPECT_FALSE(Exists(own));
+}
+
+} // namespace
