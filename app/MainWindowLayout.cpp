@@ -3,13 +3,15 @@
 namespace app {
 namespace {
 
+using platform::ControlRow;
+
 constexpr const char* kSoloNombreTip = "Si no se activa, muestra ruta completa.";
 constexpr const char* kFormatosTip =
     "Activar los que se quieran incluir en el borrado, se borran tambien los archivos asociados a esta extensión.";
 
-using K = ControlKind;
-constexpr CheckValue kClear = CheckValue::Unchecked;
-constexpr CheckValue kTicked = CheckValue::Checked;
+using K = platform::ControlKind;
+constexpr platform::CheckValue kClear = platform::CheckValue::Unchecked;
+constexpr platform::CheckValue kTicked = platform::CheckValue::Checked;
 
 // clang-format off
 constexpr ControlRow kControls[] = {
@@ -36,12 +38,23 @@ constexpr ControlRow kControls[] = {
     {"txtPath",           K::TextBox,  "Picture1(0)",  "",                                     "Ruta del proyecto",                     "",                      true,  kClear,  "",                  120,  720,  7725, 375,  4},
     {"chkSearchSubDir",   K::CheckBox, "Picture1(0)",  "Buscar en Subcarpetas.",               "Si se activa, busca tambien en subcarpetas.", "",                true,  kTicked, "",                  135,  1170, 2040, 255,  2},
     {"Label1(0)",         K::AutoSizeLabel, "Picture1(0)", "Buscar en :",                      "",                                       "",                      true,  kClear,  "",                  120,  225,  810,  195,  3},
-    {"Image1",            K::Image,    "",             "",                                     "",                                       "",                      true,  kClear,  ":/frmMain/imagen.jpg", 1485, 7965, 6480, 930,  -1},
+    {"Image1",            K::Image,    "",             "",                                     "",                                       "",                      true,  kClear,  "imagen.jpg",        1485, 7965, 6480, 930,  -1},
 };
 // clang-format on
 
+constexpr platform::WindowDesign kDesign = {
+    .name = "frmMain",
+    .caption = "            Módulo para borrar archivos no utilizados en Proyectos de Samplitude.",
+    .clientWidth = 8595,
+    .clientHeight = 9000,
+    .border = platform::WindowBorder::FixedToolWindow,
+    .placement = platform::WindowPlacement::SystemDefault,
+    .picture = "fondo.jpg", // 1280 × 1024 pixels, of which the client area shows the top-left corner
+    .controls = kControls,
+};
+
 } // namespace
 
-std::span<const ControlRow> MainWindowControls() { return kControls; }
+const platform::WindowDesign& MainWindowDesign() { return kDesign; }
 
 } // namespace app

@@ -1,19 +1,12 @@
 #pragma once
 
-#include "app/ControlTable.h"
-
-#include <span>
+#include "platform/WindowDesign.h"
 
 namespace app {
 
-// The main window's design: its caption, client size in twips, and every control in stacking
-// order within its container.
-inline constexpr const char* kMainWindowCaption =
-    "            Módulo para borrar archivos no utilizados en Proyectos de Samplitude.";
-inline constexpr int kMainClientWidthTwips = 8595;
-inline constexpr int kMainClientHeightTwips = 9000;
-inline constexpr const char* kMainBackgroundPicture = ":/frmMain/fondo.jpg";
-
-std::span<const ControlRow> MainWindowControls();
+// The main window's design: a fixed tool window of 573 × 600 pixels at 96 dots per inch, placed
+// by the window system, over its background picture, with every control in stacking order within
+// its container.
+const platform::WindowDesign& MainWindowDesign();
 
 } // namespace app

@@ -1,22 +1,10 @@
 #include "app/frmMain.h"
 
-#include "platform/CleanupFolder.h"
-
-#include "app/ControlTable.h"
-#include "app/DisplayText.h"
 #include "app/MainWindowLayout.h"
-#include "app/Twips.h"
 #include "platform/Drives.h"
+#include "platform/WindowSystem.h"
 #include "search/Failure.h"
 #include "search/PathNames.h"
-
-#include <QCloseEvent>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
-#include <QPixmap>
-#include <QPushButton>
 
 namespace {
 
@@ -28,13 +16,16 @@ constexpr const char* kRunningCount = " Archivos de Proyecto encontrados";
 constexpr const char* kFinalCount = " archivos encontrados";
 constexpr std::int32_t kNameContains = 1;
 
-using app::ToPath;
-using app::ToText;
+using platform::CheckValue;
 
 } // namespace
 
-frmMain::frmMain(platform::UserInterface& ui, BackupDialogOpener openBackupDialog)
-    : ui_(ui), openBackupDialog_(std::move(openBackupDialog)) {
+std::shared_ptr<frmMain> frmMain::Create(const app::WindowServices& services, BackupDialogOpener openBackupDialog) {
+    return std::make_shared<frmMain>(Private(), services, std::move(openBackupDialog));
+}
+
+frmMain::frmMain(Private, const app::WindowServices& services, BackupDialogOpener openBackupDialog)
+    : services_(services), openBackupDialog_(std::move(openBackupDialog)) {
     Form_Initialize();
     Form_Load();
 }
@@ -43,52 +34,45 @@ frmMain::~frmMain() {
     if (cFind) Form_Unload();
 }
 
-platform::WindowHandle frmMain::Handle() { return static_cast<platform::WindowHandle>(winId()); }
+void frmMain::Show() { window_->Show(); }
 
 void frmMain::Form_Initialize() {
     // No counterpart is needed for the common controls' start-up call: the toolkit does it.
     platform::SetErrorMode(kNoFaultDialogs);
 
-    setObjectName("frmMain");
-    setWindowTitle(QString::fromUtf8(app::kMainWindowCaption));
-    // A fixed tool window: thin title bar, no resizing, no minimise or maximise, not in the taskbar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(app::Pixels(app::kMainClientWidthTwips), app::Pixels(app::kMainClientHeightTwips));
-    app::UseDesignFont(*this);
-    background_ = QPixmap(app::kMainBackgroundPicture);
-
-    const app::ControlMap controls = app::CreateControls(*this, app::MainWindowControls());
-    using app::ControlNamed;
-    txtPath = ControlNamed<QLineEdit>(controls, "txtPath");
-    lstResult = ControlNamed<QListWidget>(controls, "lstResult");
-    lstResto = ControlNamed<QListWidget>(controls, "lstResto");
-    chkSearchSubDir = ControlNamed<app::CheckBox>(controls, "chkSearchSubDir");
-    chkAsociados = ControlNamed<app::CheckBox>(controls, "chkAsociados");
-    CheckRutaResult = ControlNamed<app::CheckBox>(controls, "CheckRutaResult");
-    CheckRutaResto = ControlNamed<app::CheckBox>(controls, "CheckRutaResto");
+    window_ = services_.windows.CreateWindow(app::MainWindowDesign());
+    platform::Window& form = *window_;
+    using platform::ControlOf;
+    txtPath = &ControlOf<platform::TextBox>(form, "txtPath");
+    lstResult = &ControlOf<platform::ListBox>(form, "lstResult");
+    lstResto = &ControlOf<platform::ListBox>(form, "lstResto");
+    chkSearchSubDir = &ControlOf<platform::CheckBox>(form, "chkSearchSubDir");
+    chkAsociados = &ControlOf<platform::CheckBox>(form, "chkAsociados");
+    CheckRutaResult = &ControlOf<platform::CheckBox>(form, "CheckRutaResult");
+    CheckRutaResto = &ControlOf<platform::CheckBox>(form, "CheckRutaResto");
     for (std::size_t i = 0; i < chkTipos.size(); ++i)
-        chkTipos[i] = ControlNamed<app::CheckBox>(controls, "chkTipos(" + std::to_string(i) + ")");
-    Frame1 = {ControlNamed<QGroupBox>(controls, "Frame1(0)"), ControlNamed<QGroupBox>(controls, "Frame1(1)")};
-    cmdBrowserFolder = ControlNamed<QPushButton>(controls, "cmdBrowserFolder");
-    cmdStop = ControlNamed<QPushButton>(controls, "cmdStop");
-    cmdNuevaBusqueda = ControlNamed<QPushButton>(controls, "cmdNuevaBusqueda");
-    cmdBorrado = ControlNamed<QPushButton>(controls, "cmdBorrado");
-    cmdSalir = ControlNamed<QPushButton>(controls, "cmdSalir");
+        chkTipos[i] = &ControlOf<platform::CheckBox>(form, "chkTipos(" + std::to_string(i) + ")");
+    Frame1 = {&ControlOf<platform::Frame>(form, "Frame1(0)"), &ControlOf<platform::Frame>(form, "Frame1(1)")};
+    cmdBrowserFolder = &ControlOf<platform::Button>(form, "cmdBrowserFolder");
+    cmdStop = &ControlOf<platform::Button>(form, "cmdStop");
+    cmdNuevaBusqueda = &ControlOf<platform::Button>(form, "cmdNuevaBusqueda");
+    cmdBorrado = &ControlOf<platform::Button>(form, "cmdBorrado");
+    cmdSalir = &ControlOf<platform::Button>(form, "cmdSalir");
 
-    connect(cmdBrowserFolder, &QPushButton::clicked, this, &frmMain::cmdBrowserFolder_Click);
-    connect(cmdStop, &QPushButton::clicked, this, &frmMain::cmdStop_Click);
-    connect(cmdNuevaBusqueda, &QPushButton::clicked, this, &frmMain::cmdNuevaBusqueda_Click);
-    connect(cmdBorrado, &QPushButton::clicked, this, &frmMain::cmdBorrado_Click);
-    connect(cmdSalir, &QPushButton::clicked, this, &frmMain::cmdSalir_Click);
-    connect(chkSearchSubDir, &app::CheckBox::ValueChanged, this, &frmMain::chkSearchSubDir_Click);
-    connect(chkAsociados, &app::CheckBox::ValueChanged, this, &frmMain::chkAsociados_Click);
+    cmdBrowserFolder->OnClick([this] { cmdBrowserFolder_Click(); });
+    cmdStop->OnClick([this] { cmdStop_Click(); });
+    cmdNuevaBusqueda->OnClick([this] { cmdNuevaBusqueda_Click(); });
+    cmdBorrado->OnClick([this] { cmdBorrado_Click(); });
+    cmdSalir->OnClick([this] { cmdSalir_Click(); });
+    chkSearchSubDir->OnClick([this] { chkSearchSubDir_Click(); });
+    chkAsociados->OnClick([this] { chkAsociados_Click(); });
+    form.OnClose([this] { WindowClosed(); });
 }
 
 void frmMain::Form_Load() {
-    cFind = cFindFiles::Create(ui_, &desktop_);
+    cFind = cFindFiles::Create(services_.ui, services_.desktop);
     cFind->Connect(this);
-    cFind->SetSearchSubDirs(chkSearchSubDir->Value() != app::CheckValue::Unchecked);
+    cFind->SetSearchSubDirs(chkSearchSubDir->Value() != CheckValue::Unchecked);
     bSinArchivos = true;
     bBorrarAsociados = false;
 }
@@ -100,49 +84,46 @@ void frmMain::Form_Unload() {
     cFind.reset();
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    if (Searching() && testAttribute(Qt::WA_DeleteOnClose)) {
-        // The search still runs on this window's handlers, below the pumped message that closes
-        // it: the window goes once the search has returned (SearchUnwound), not from this pump.
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteAfterSearch_ = true;
-    }
+void frmMain::WindowClosed() {
     if (cFind) Form_Unload();
-    event->accept();
+    closed_ = true;
+    // The search still runs on this window's handlers, below the pumped message that closed it:
+    // the window goes once the search has returned (SearchUnwound), not from this pump.
+    if (!Searching()) Finished();
 }
 
 void frmMain::SearchUnwound() {
     --searchDepth_;
-    if (!Searching() && deleteAfterSearch_) deleteLater();
+    if (!Searching() && closed_) Finished();
 }
 
-void frmMain::paintEvent(QPaintEvent*) {
-    // The picture is drawn unscaled from the corner; only what no control covers shows.
-    QPainter(this).drawPixmap(0, 0, background_);
+void frmMain::WhenSearchStarts(std::weak_ptr<const void> watcher, std::function<void()> handler) {
+    std::erase_if(searchWatchers_, [](const auto& entry) { return entry.first.expired(); });
+    searchWatchers_.emplace_back(std::move(watcher), std::move(handler));
 }
 
 void frmMain::cmdBrowserFolder_Click() {
     // A search started inside a running one would take over ColFiles and the searched folder
     // while the outer one still adds to them.
     if (Searching()) return;
-    IgnoreFailure([&] { txtPath->setText(ToText(cFind->BrowseForFolder(Handle(), kBrowseTitle))); });
-    IgnoreFailure([&] { lstResult->clear(); });
-    IgnoreFailure([&] { lstResto->clear(); });
+    IgnoreFailure([&] { txtPath->SetText(cFind->BrowseForFolder(Handle(), kBrowseTitle)); });
+    IgnoreFailure([&] { lstResult->Clear(); });
+    IgnoreFailure([&] { lstResto->Clear(); });
     IgnoreFailure([&] { BuscarProyecto(); });
 }
 
 void frmMain::BuscarProyecto() {
     sPatron = kBasePatterns;
-    for (app::CheckBox* box : chkTipos)
-        if (box->Value() == app::CheckValue::Checked) sPatron += box->property("Tag").toString().toStdString();
+    for (platform::CheckBox* box : chkTipos)
+        if (box->Value() == CheckValue::Checked) sPatron += box->Tag();
 
-    if (txtPath->text().isEmpty()) {
-        ui_.ShowMessage(kNoFolderWarning, platform::MessageIcon::Warning, std::nullopt);
+    if (txtPath->Text().empty()) {
+        services_.ui.ShowMessage(kNoFolderWarning, platform::MessageIcon::Warning, std::nullopt);
         return;
     }
 
-    CheckRutaResult->setEnabled(false);
-    CheckRutaResto->setEnabled(false);
+    CheckRutaResult->SetEnabled(false);
+    CheckRutaResto->SetEnabled(false);
 
     // The window may be closed from a pumped message while the search runs: the engine stays
     // alive until Find returns, and the window until the search has unwound.
@@ -152,34 +133,37 @@ void frmMain::BuscarProyecto() {
         frmMain& window;
         ~SearchEnds() { window.SearchUnwound(); }
     } searchEnds{*this};
-    searchedFolder_ = ToPath(txtPath->text());
+    searchedFolder_ = txtPath->Text();
     searchedIdentity_ = platform::IdentityOf(searchedFolder_);
-    emit SearchStarting();
+    // The watchers may let go of themselves meanwhile; each is kept alive for its own call.
+    const auto watchers = searchWatchers_;
+    for (const auto& [watcher, handler] : watchers)
+        if (const auto alive = watcher.lock()) handler();
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 
 void frmMain::cFind_InitSearch() {
-    ui_.SetMousePointer(Handle(), platform::MousePointer::Hourglass);
-    lstResult->clear();
-    cmdStop->setEnabled(true);
+    window_->SetMousePointer(platform::MousePointer::Hourglass);
+    lstResult->Clear();
+    cmdStop->SetEnabled(true);
 }
 
 void frmMain::cFind_GetFile(const std::string&) {
-    Frame1[1]->setTitle(QString::number(cFind->FilesCount()) + kRunningCount);
+    Frame1[1]->SetCaption(std::to_string(cFind->FilesCount()) + kRunningCount);
     if (cFind->FilesCount() > 0) bSinArchivos = false;
 }
 
 void frmMain::cFind_EndSearch() {
-    const bool namesOnly = CheckRutaResult->Value() == app::CheckValue::Checked;
-    QStringList entries;
+    const bool namesOnly = CheckRutaResult->Value() == CheckValue::Checked;
+    std::vector<std::string> entries;
     for (std::string_view path : *cFind->ColFiles()) {
-        const std::string name = NombreArchivo(std::string(path));
-        entries.append(namesOnly ? ToText(name) : ToText(path));
+        std::string name = NombreArchivo(std::string(path));
+        entries.push_back(namesOnly ? std::move(name) : std::string(path));
     }
-    lstResult->addItems(entries);
-    ui_.SetMousePointer(Handle(), platform::MousePointer::Default);
-    Frame1[1]->setTitle(QString::number(cFind->FilesCount()) + kFinalCount);
-    cmdStop->setEnabled(false);
+    lstResult->Add(entries);
+    window_->SetMousePointer(platform::MousePointer::Default);
+    Frame1[1]->SetCaption(std::to_string(cFind->FilesCount()) + kFinalCount);
+    cmdStop->SetEnabled(false);
 }
 
 std::string frmMain::NombreArchivo(const std::string& path) const { return FileTitle(path); }
@@ -187,20 +171,20 @@ std::string frmMain::NombreArchivo(const std::string& path) const { return FileT
 void frmMain::cmdStop_Click() { cFind->StopSearch(); }
 
 void frmMain::chkSearchSubDir_Click() {
-    cFind->SetSearchSubDirs(chkSearchSubDir->Value() != app::CheckValue::Unchecked);
+    cFind->SetSearchSubDirs(chkSearchSubDir->Value() != CheckValue::Unchecked);
 }
 
-void frmMain::chkAsociados_Click() { bBorrarAsociados = chkAsociados->Value() != app::CheckValue::Unchecked; }
+void frmMain::chkAsociados_Click() { bBorrarAsociados = chkAsociados->Value() != CheckValue::Unchecked; }
 
 void frmMain::cmdNuevaBusqueda_Click() {
-    txtPath->setText("");
-    chkSearchSubDir->SetValue(app::CheckValue::Checked);
-    chkAsociados->SetValue(app::CheckValue::Unchecked);
-    for (app::CheckBox* box : chkTipos) box->SetValue(app::CheckValue::Unchecked);
-    lstResult->clear();
-    CheckRutaResult->SetValue(app::CheckValue::Unchecked);
-    lstResto->clear();
-    CheckRutaResto->SetValue(app::CheckValue::Unchecked);
+    txtPath->SetText("");
+    chkSearchSubDir->SetValue(CheckValue::Checked);
+    chkAsociados->SetValue(CheckValue::Unchecked);
+    for (platform::CheckBox* box : chkTipos) box->SetValue(CheckValue::Unchecked);
+    lstResult->Clear();
+    CheckRutaResult->SetValue(CheckValue::Unchecked);
+    lstResto->Clear();
+    CheckRutaResto->SetValue(CheckValue::Unchecked);
     bSinArchivos = true;
     bBorrarAsociados = false;
 }
@@ -213,4 +197,4 @@ void frmMain::cmdBorrado_Click() {
     });
 }
 
-void frmMain::cmdSalir_Click() { close(); }
+void frmMain::cmdSalir_Click() { window_->Close(); }

@@ -1,37 +1,39 @@
 #pragma once
 
-#include "app/CheckBox.h"
+#include "app/ProgramLifetime.h"
+#include "app/WindowServices.h"
 #include "platform/CleanupFolder.h"
-#include "platform/UserInterface.h"
-#include "platform/qt/QtDesktop.h"
+#include "platform/Controls.h"
 #include "search/cFindFiles.h"
-
-#include <QPixmap>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-
+#include <utility>
+#include <vector>
 
 // The main window: the user's choices, the search that fills the list of project files, the
-// results, reset and exit. It owns the one search engine, cFind, from load to unload.
-class frmMain : public QWidget, public cFindFilesEvents {
-    Q_OBJECT
+// results, reset and exit. It owns the one search engine, cFind, from load to unload, and talks
+// to its window only through the controls' interfaces, whatever toolkit built them.
+class frmMain : public cFindFilesEvents, public app::WindowController, public std::enable_shared_from_this<frmMain> {
+    struct Private {
+        explicit Private() = default;
+    };
+
 public:
     // Shows the backup-and-delete dialog for this window; the program's start-up supplies it.
     using BackupDialogOpener = std::function<void(frmMain&)>;
 
-    explicit frmMain(platform::UserInterface& ui, BackupDialogOpener openBackupDialog = {});
+    // The window, created and loaded, not yet shown.
+    static std::shared_ptr<frmMain> Create(const app::WindowServices& services, BackupDialogOpener openBackupDialog = {});
+    frmMain(Private, const app::WindowServices& services, BackupDialogOpener openBackupDialog);
     ~frmMain() override;
+    frmMain(const frmMain&) = delete;
+    frmMain& operator=(const frmMain&) = delete;
+
+    void Show();
 
     // Deletes every file of the last search that no program holds open, and lists in lstResto
     // the files that remain in the project. After a backup copy into `backupFolder`, a file that
@@ -52,25 +54,25 @@ public:
     bool Searching() const { return searchDepth_ > 0; }
     // The folder of the last search started: the one whose files ColFiles holds.
     const std::string& SearchedFolder() const { return searchedFolder_; }
-    platform::WindowHandle Handle();
+    platform::WindowHandle Handle() { return window_->Handle(); }
+    platform::Window& Form() { return *window_; }
+    const app::WindowServices& Services() const { return services_; }
+
+    // Runs `handler` whenever a new search is about to fill ColFiles, and so a choice made for
+    // the last one no longer holds; for as long as `watcher` lives.
+    void WhenSearchStarts(std::weak_ptr<const void> watcher, std::function<void()> handler);
 
     // The engine's events, as cFind raises them.
     void InitSearch() override { cFind_InitSearch(); }
     void GetFile(const std::string& sFileName) override { cFind_GetFile(sFileName); }
     void EndSearch() override { cFind_EndSearch(); }
 
-signals:
-    // A new search is about to fill ColFiles: a choice made for the last one no longer holds.
-    void SearchStarting();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void Form_Initialize();
     void Form_Load();
     void Form_Unload();
+    // The window was closed, by its close box or by "Salir".
+    void WindowClosed();
 
     void cmdBrowserFolder_Click();
     void BuscarProyecto();
@@ -88,10 +90,10 @@ private:
     void cFind_GetFile(const std::string& sFileName);
     void cFind_EndSearch();
 
-    platform::UserInterface& ui_;
+    app::WindowServices services_;
     BackupDialogOpener openBackupDialog_;
-    platform::QtDesktop desktop_;
-    QPixmap background_;
+    std::unique_ptr<platform::Window> window_;
+    std::vector<std::pair<std::weak_ptr<const void>, std::function<void()>>> searchWatchers_;
 
     std::shared_ptr<cFindFiles> cFind;
     std::string sPatron;
@@ -100,22 +102,22 @@ private:
     std::string searchedFolder_;
     std::optional<platform::FolderIdentity> searchedIdentity_; // the folder found there when the search started
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
-    bool deleteAfterSearch_ = false; // closed during a search, to be deleted on close
+    bool closed_ = false;
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
 
     // The controls, by their names in the window's design.
-    QLineEdit* txtPath = nullptr;
-    QListWidget* lstResult = nullptr;
-    QListWidget* lstResto = nullptr;
-    app::CheckBox* chkSearchSubDir = nullptr;
-    app::CheckBox* chkAsociados = nullptr;
-    app::CheckBox* CheckRutaResult = nullptr;
-    app::CheckBox* CheckRutaResto = nullptr;
-    std::array<app::CheckBox*, 4> chkTipos{};
-    std::array<QGroupBox*, 2> Frame1{};
-    QPushButton* cmdBrowserFolder = nullptr;
-    QPushButton* cmdStop = nullptr;
-    QPushButton* cmdNuevaBusqueda = nullptr;
-    QPushButton* cmdBorrado = nullptr;
-    QPushButton* cmdSalir = nullptr;
+    platform::TextBox* txtPath = nullptr;
+    platform::ListBox* lstResult = nullptr;
+    platform::ListBox* lstResto = nullptr;
+    platform::CheckBox* chkSearchSubDir = nullptr;
+    platform::CheckBox* chkAsociados = nullptr;
+    platform::CheckBox* CheckRutaResult = nullptr;
+    platform::CheckBox* CheckRutaResto = nullptr;
+    std::array<platform::CheckBox*, 4> chkTipos{};
+    std::array<platform::Frame*, 2> Frame1{};
+    platform::Button* cmdBrowserFolder = nullptr;
+    platform::Button* cmdStop = nullptr;
+    platform::Button* cmdNuevaBusqueda = nullptr;
+    platform::Button* cmdBorrado = nullptr;
+    platform::Button* cmdSalir = nullptr;
 };

@@ -3,9 +3,9 @@
 namespace cleanup {
 namespace {
 
-using app::ControlRow;
-using K = app::ControlKind;
-constexpr app::CheckValue kNone = app::CheckValue::Unchecked;
+using platform::ControlRow;
+using K = platform::ControlKind;
+constexpr platform::CheckValue kNone = platform::CheckValue::Unchecked;
 constexpr bool kShown = true;
 constexpr bool kHidden = false;
 
@@ -28,8 +28,19 @@ constexpr ControlRow kControls[] = {
 };
 // clang-format on
 
+constexpr platform::WindowDesign kDesign = {
+    .name = "CopyBack",
+    .caption = "Copia de seguridad del Proyecto",
+    .clientWidth = kBackupClientWidthTwips,
+    .clientHeight = kBackupClientHeightTwips,
+    .border = platform::WindowBorder::FixedSingle,
+    .placement = platform::WindowPlacement::CentredOnScreen,
+    .picture = "",
+    .controls = kControls,
+};
+
 } // namespace
 
-std::span<const ControlRow> BackupDialogControls() { return kControls; }
+const platform::WindowDesign& BackupDialogDesign() { return kDesign; }
 
 } // namespace cleanup

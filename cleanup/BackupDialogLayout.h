@@ -1,17 +1,15 @@
 #pragma once
 
-#include "app/ControlTable.h"
-
-#include <span>
+#include "platform/WindowDesign.h"
 
 namespace cleanup {
 
-// The backup dialog's design: caption, client size in twips, and every control in stacking
-// order within its container.
-inline constexpr const char* kBackupCaption = "Copia de seguridad del Proyecto";
+// The backup dialog's client size at design, in twips, which its load keeps.
 inline constexpr int kBackupClientWidthTwips = 5235;
 inline constexpr int kBackupClientHeightTwips = 4665;
 
-std::span<const app::ControlRow> BackupDialogControls();
+// The backup dialog's design: a fixed single-border window centred on the screen, with every
+// control in stacking order within its container.
+const platform::WindowDesign& BackupDialogDesign();
 
 } // namespace cleanup

@@ -1,19 +1,16 @@
 // The cleanup as the main window runs it: the decisions are CleanUpProject's; this fills the list.
 
-#include "app/DisplayText.h"
 #include "app/frmMain.h"
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
 #include "search/Failure.h"
 
-#include <QListWidget>
-
 void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
-    IgnoreFailure([&] { lstResto->clear(); });
+    IgnoreFailure([&] { lstResto->Clear(); });
     IgnoreFailure([&] {
         if (!cFind) return;
-        const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == app::CheckValue::Checked};
+        const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == platform::CheckValue::Checked};
         platform::CleanupFolder folder(searchedFolder_);
         // A folder that could not be identified when the search started held nothing to delete.
         folder.RequireIdentity(searchedIdentity_.value_or(platform::FolderIdentity{}));
@@ -21,13 +18,13 @@ void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
         // The in-use test asks the folder that also does the deleting, which has looked at the
         // machine's processes once for the whole cleanup.
         cleanupFolder_ = &folder;
-        struct Finished {
+        struct CleanupEnds {
             platform::CleanupFolder*& current;
-            ~Finished() { current = nullptr; }
-        } finished{cleanupFolder_};
+            ~CleanupEnds() { current = nullptr; }
+        } cleanupEnds{cleanupFolder_};
         const std::vector<std::string> remaining = CleanUpProject(
             *cFind->ColFiles(), choices, folder, [this](const std::string& path) { return ArchivoEnUso(path); });
-        for (const std::string& entry : remaining) lstResto->addItem(app::ToText(entry));
+        lstResto->Add(remaining);
     });
     bSinArchivos = false;
 }

@@ -1,27 +1,14 @@
 #include "cleanup/CopyBack.h"
 
-#include "app/ControlTable.h"
-#include "app/DisplayText.h"
-#include "app/ProgramLifetime.h"
-#include "app/SpacedTextLabel.h"
-#include "app/Twips.h"
 #include "app/frmMain.h"
 #include "cleanup/BackupDialogLayout.h"
 #include "cleanup/BackupTexts.h"
 #include "cleanup/BackupTiming.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
+#include "platform/WindowSystem.h"
 #include "search/Failure.h"
 #include "search/cFindFiles.h"
-
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLocale>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QTime>
 
 namespace {
 
@@ -30,173 +17,146 @@ constexpr int kNo = 1;
 constexpr int kCancelar = 2;
 constexpr const char* kBackupSuffix = "_Back";
 
-QPointer<CopyBack>& OpenDialog() {
-    static QPointer<CopyBack> dialog;
-    return dialog;
-}
-
-using app::ToText;
-
-// The time of day in the system's own format, without a time zone.
-std::string TimeOfDay() {
-    const QLocale system = QLocale::system();
-    QString format = system.timeFormat(QLocale::LongFormat);
-    // The zone with whatever encloses it: Spanish writes "H:mm:ss (t)".
-    format.remove(QRegularExpression(QStringLiteral(R"(\s*\(?t+\)?)")));
-    return system.toString(QTime::currentTime(), format.trimmed()).toStdString();
-}
-
-void SetAutoSizeText(QLabel* label, const std::string& text) {
-    label->setText(ToText(text));
-    label->adjustSize();
-}
-
 } // namespace
 
-CopyBack* CopyBack::Open(frmMain& main, platform::UserInterface& ui) {
-    QPointer<CopyBack>& dialog = OpenDialog();
-    // A dialog closed from inside a handler lingers, hidden, until the event loop deletes it.
-    if (dialog.isNull() || !dialog->isVisible()) {
-        dialog = new CopyBack(main, ui);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        app::ProgramLifetime::Instance().Watch(*dialog);
+std::shared_ptr<CopyBack> CopyBack::Open(frmMain& main) {
+    static std::weak_ptr<CopyBack> open;
+    std::shared_ptr<CopyBack> dialog = open.lock();
+    // A dialog closed from inside a handler lingers until the event loop lets go of it.
+    if (!dialog || dialog->Closed()) {
+        dialog = std::make_shared<CopyBack>(Private(), main);
+        // The question was asked about the files of the last search; a new one makes it void.
+        main.WhenSearchStarts(dialog, [asking = dialog.get()] {
+            if (asking->FrameA->Shown()) asking->window_->Close();
+        });
+        main.Services().lifetime.Keep(dialog);
+        open = dialog;
     }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    dialog->window_->Show();
     return dialog;
 }
 
-CopyBack::CopyBack(frmMain& main, platform::UserInterface& ui) : QWidget(nullptr), main_(&main), ui_(ui) {
-    setObjectName("CopyBack");
-    setWindowTitle(cleanup::kBackupCaption);
-    // A fixed single border: title bar and close button, no resizing, no minimise or maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    app::UseDesignFont(*this);
-
-    const app::ControlMap controls = app::CreateControls(*this, cleanup::BackupDialogControls());
-    using app::ControlNamed;
-    Back = ControlNamed<QGroupBox>(controls, "Back");
-    FrameA = ControlNamed<QGroupBox>(controls, "FrameA");
+CopyBack::CopyBack(Private, frmMain& main)
+    : main_(main.weak_from_this()), windows_(main.Services().windows),
+      window_(windows_.CreateWindow(cleanup::BackupDialogDesign())) {
+    platform::Window& form = *window_;
+    using platform::ControlOf;
+    Back = &ControlOf<platform::Frame>(form, "Back");
+    FrameA = &ControlOf<platform::Frame>(form, "FrameA");
     for (int i = 0; i < 3; ++i) {
-        cmdOpcion[i] = ControlNamed<QPushButton>(controls, "cmdOpcion(" + std::to_string(i) + ")");
-        connect(cmdOpcion[i], &QPushButton::clicked, this, [this, i] { cmdOpcion_Click(i); });
+        cmdOpcion[i] = &ControlOf<platform::Button>(form, "cmdOpcion(" + std::to_string(i) + ")");
+        cmdOpcion[i]->OnClick([this, i] { cmdOpcion_Click(i); });
     }
-    cmdSalir = ControlNamed<QPushButton>(controls, "cmdSalir");
-    LabelFin = ControlNamed<app::SpacedTextLabel>(controls, "LabelFin");
-    LabelTotal = ControlNamed<QLabel>(controls, "LabelTotal");
-    Label1 = {ControlNamed<app::SpacedTextLabel>(controls, "Label1(0)"),
-              ControlNamed<app::SpacedTextLabel>(controls, "Label1(1)")};
-    LabelTime = {ControlNamed<QLabel>(controls, "LabelTime(0)"), ControlNamed<QLabel>(controls, "LabelTime(1)")};
-    connect(cmdSalir, &QPushButton::clicked, this, &CopyBack::cmdSalir_Click);
-    // The question was asked about the files of the last search; a new one makes it void.
-    connect(&main, &frmMain::SearchStarting, this, [this] {
-        if (!FrameA->isHidden()) close();
-    });
+    cmdSalir = &ControlOf<platform::Button>(form, "cmdSalir");
+    LabelFin = &ControlOf<platform::Label>(form, "LabelFin");
+    LabelTotal = &ControlOf<platform::Label>(form, "LabelTotal");
+    Label1 = {&ControlOf<platform::Label>(form, "Label1(0)"), &ControlOf<platform::Label>(form, "Label1(1)")};
+    LabelTime = {&ControlOf<platform::Label>(form, "LabelTime(0)"), &ControlOf<platform::Label>(form, "LabelTime(1)")};
+    cmdSalir->OnClick([this] { cmdSalir_Click(); });
+    form.OnClose([this] { WindowClosed(); });
 
     Form_Load();
-    // Centred on the screen, as designed.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
-platform::WindowHandle CopyBack::Handle() { return static_cast<platform::WindowHandle>(winId()); }
-
 void CopyBack::Form_Load() {
-    VentanaEncima(Handle(), true);
-    cmdSalir->hide();
-    Back->show();
-    Label1[0]->setText(ToText(backup_texts::Question()));
-    Label1[0]->show();
-    Label1[1]->hide();
-    ApplyDesignSize();
-    LabelTime[0]->hide();
-    LabelTime[1]->hide();
-    LabelTotal->hide();
-    LabelFin->hide();
+    VentanaEncima(window_->Handle(), true);
+    cmdSalir->SetShown(false);
+    Back->SetShown(true);
+    Label1[0]->SetText(backup_texts::Question());
+    Label1[0]->SetShown(true);
+    Label1[1]->SetShown(false);
+    window_->SetClientSize(cleanup::kBackupClientWidthTwips, cleanup::kBackupClientHeightTwips);
+    LabelTime[0]->SetShown(false);
+    LabelTime[1]->SetShown(false);
+    LabelTotal->SetShown(false);
+    LabelFin->SetShown(false);
 }
 
 // Brings the dialog to the front. The window system places it; the design centres it.
 std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
-    raise();
-    activateWindow();
+    window_->BringToFront();
     return bEncima ? 1 : 0;
 }
 
-void CopyBack::ApplyDesignSize() {
-    // The design's outer size is its client area in the frame of the system it was drawn on.
-    // Frames differ between window managers, and under X11 the frame is known only some time
-    // after the window is shown; so the client area, where the controls sit, keeps its design
-    // size, and the window manager draws its own frame around it.
-    setFixedSize(app::Pixels(cleanup::kBackupClientWidthTwips), app::Pixels(cleanup::kBackupClientHeightTwips));
+void CopyBack::WindowClosed() {
+    closed_ = true;
+    Finished();
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {
     // While a search runs, the list that "SI" and "NO" would delete from is still being filled.
-    if (Index != kCancelar && !main_.isNull() && main_->Searching()) return;
+    if (Index != kCancelar) {
+        const std::shared_ptr<frmMain> main = main_.lock();
+        if (main && main->Searching()) return;
+    }
     switch (Index) {
     case kSi: BackUpAndDelete(); break;
     case kNo: DeleteWithoutCopy(); break;
-    case kCancelar: close(); break;
+    case kCancelar: window_->Close(); break;
     default: break;
     }
 }
 
-void CopyBack::cmdSalir_Click() { close(); }
+void CopyBack::cmdSalir_Click() { window_->Close(); }
 
-bool CopyBack::MainWindowGone() const { return main_.isNull() || !main_->Engine(); }
+bool CopyBack::MainWindowGone() const {
+    const std::shared_ptr<frmMain> main = main_.lock();
+    return !main || !main->Engine();
+}
 
 void CopyBack::ShowMainWindowGone() {
     // Nothing to copy from, nothing to delete: the search went with the main window.
-    Label1[1]->setText(ToText(backup_texts::MainWindowGone()));
-    Label1[1]->show();
+    Label1[1]->SetText(backup_texts::MainWindowGone());
+    Label1[1]->SetShown(true);
 }
 
 void CopyBack::BackUpAndDelete() {
     if (MainWindowGone()) {
-        FrameA->hide();
+        FrameA->SetShown(false);
         ShowMainWindowGone();
-        cmdSalir->show();
+        cmdSalir->SetShown(true);
         return;
     }
-    SetAutoSizeText(LabelTime[0], backup_texts::Start(TimeOfDay()));
-    LabelTime[0]->show();
-    LabelFin->setText(ToText(backup_texts::Copying()));
-    LabelFin->show();
-    FrameA->hide();
+    const std::shared_ptr<frmMain> main = main_.lock();
+    LabelTime[0]->SetText(backup_texts::Start(windows_.TimeOfDay()));
+    LabelTime[0]->SetShown(true);
+    LabelFin->SetText(backup_texts::Copying());
+    LabelFin->SetShown(true);
+    FrameA->SetShown(false);
     const bool made = CopiarProject();
-    Label1[1]->setText(ToText(made ? backup_texts::BackupMade(sCarpetaBack)
-                                   : backup_texts::BackupFailed(sCarpetaBack, failure_)));
-    Label1[1]->show();
-    cmdSalir->show();
-    SetAutoSizeText(LabelTime[1], backup_texts::End(TimeOfDay()));
-    LabelTime[1]->show();
-    SetAutoSizeText(LabelTotal, backup_texts::Total(lTiempoTotal));
-    LabelTotal->show();
+    Label1[1]->SetText(made ? backup_texts::BackupMade(sCarpetaBack) : backup_texts::BackupFailed(sCarpetaBack, failure_));
+    Label1[1]->SetShown(true);
+    cmdSalir->SetShown(true);
+    LabelTime[1]->SetText(backup_texts::End(windows_.TimeOfDay()));
+    LabelTime[1]->SetShown(true);
+    LabelTotal->SetText(backup_texts::Total(lTiempoTotal));
+    LabelTotal->SetShown(true);
     if (!made) {
         // Without a complete backup nothing is deleted: the files stay where they are.
-        LabelFin->setText(ToText(backup_texts::NothingDeleted()));
+        LabelFin->SetText(backup_texts::NothingDeleted());
         return;
     }
     // A take written to after its copy was made is not what the backup holds: it stays.
-    if (!main_.isNull()) main_->BorrarProject(sCarpetaBack);
-    LabelFin->setText(ToText(backup_texts::Deleted()));
+    main->BorrarProject(sCarpetaBack);
+    LabelFin->SetText(backup_texts::Deleted());
 }
 
 bool CopyBack::CopiarProject() {
     bool made = false;
     failure_.clear();
-    IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Hourglass); });
+    IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Hourglass); });
     IgnoreFailure([&] { lInicio = WholeSeconds(platform::TickCount()); });
+    const std::shared_ptr<frmMain> main = main_.lock();
     // The folder whose files the cleanup will delete: the one that the last search walked.
-    const std::string source = main_->SearchedFolder();
+    const std::string source = main->SearchedFolder();
     IgnoreFailure([&] { sCarpetaBack = source + kBackupSuffix; });
     // The question and its buttons give way to the copying state before the copy holds the
-    // thread; during the copy the progress is painted without a turn of the event loop.
-    PaintNow();
+    // thread; during the copy the progress is painted without a turn of the event loop, so
+    // neither window handles a click, a key or a timer until the copy is over, and no handler
+    // can start a search or a deletion in the middle of it.
+    window_->PaintNow();
     progressShown_ = false;
-    const std::shared_ptr<cFindFiles> engine = main_->Engine();
+    const std::shared_ptr<cFindFiles> engine = main->Engine();
     IgnoreFailure([&] {
         const platform::CopyOutcome outcome = platform::CopyFolder(
             source, sCarpetaBack, [&](const platform::CopyProgress& now) { ShowProgress(now, *engine); });
@@ -204,38 +164,27 @@ bool CopyBack::CopiarProject() {
         failure_ = outcome.failure;
     });
     IgnoreFailure([&] { lTiempoTotal = WholeSeconds(platform::TickCount()) - lInicio; });
-    IgnoreFailure([&] { ui_.SetMousePointer(Handle(), platform::MousePointer::Default); });
+    IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Default); });
     if (!made && failure_.empty()) failure_ = "error inesperado";
     return made;
-}
-
-// The dialog painted at once, from inside the click. Nothing else runs: neither window
-// handles a click, a key or a timer until the copy is over, so no handler can start a search or
-// a deletion in the middle of it.
-void CopyBack::PaintNow() {
-    // A control shown since the last turn of the event loop has only posted its wish to be
-    // painted, and no posted event may be handled now: each is asked here instead.
-    for (QWidget* control : findChildren<QWidget*>()) control->update();
-    repaint();
 }
 
 void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine) {
     const auto time = std::chrono::steady_clock::now();
     if (progressShown_ && time - progressPainted_ < progressInterval_) return;
-    const QLocale user = QLocale::system();
-    auto count = [&](std::uint64_t value) { return user.toString(static_cast<qulonglong>(value)).toStdString(); };
+    auto count = [&](std::uint64_t value) { return windows_.FormatCount(value); };
     auto bytes = [&](std::uint64_t value) { return engine.GetFormatSize(static_cast<double>(value)); };
-    SetAutoSizeText(LabelTotal, backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone),
-                                                       bytes(now.bytesTotal)));
-    LabelTotal->show();
-    PaintNow();
+    LabelTotal->SetText(
+        backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone), bytes(now.bytesTotal)));
+    LabelTotal->SetShown(true);
+    window_->PaintNow();
     progressShown_ = true;
     progressPainted_ = time;
 }
 
 void CopyBack::DeleteWithoutCopy() {
-    for (QPushButton* button : cmdOpcion) button->setEnabled(false);
-    FrameA->hide();
+    for (platform::Button* button : cmdOpcion) button->SetEnabled(false);
+    FrameA->SetShown(false);
     if (MainWindowGone()) return ShowMainWindowGone();
-    main_->BorrarProject();
+    main_.lock()->BorrarProject();
 }

@@ -1,43 +1,46 @@
 #pragma once
 
-#include "platform/UserInterface.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "app/ProgramLifetime.h"
+#include "platform/Controls.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class cFindFiles;
 class frmMain;
 
-namespace app {
-class SpacedTextLabel;
-}
 namespace platform {
 struct CopyProgress;
-}
+class WindowSystem;
+} // namespace platform
 
 // The backup-and-delete dialog: warns that deleted files are lost for good and offers to copy
 // the project folder to a backup beside it first ("SI"), to delete without a copy ("NO"), or to
-// cancel. A window of its own, without an owner and not modal.
-class CopyBack : public QWidget {
-    Q_OBJECT
+// cancel. A window of its own, without an owner and not modal. It talks to its window only
+// through the controls' interfaces, whatever toolkit built them.
+class CopyBack : public app::WindowController, public std::enable_shared_from_this<CopyBack> {
+    struct Private {
+        explicit Private() = default;
+    };
+
 public:
     // Shows the dialog for the main window: a new one when none is open (loaded afresh after it
-    // was closed), else the open one in whatever state it is.
-    static CopyBack* Open(frmMain& main, platform::UserInterface& ui);
+    // was closed), else the open one in whatever state it is. The program keeps it until it is
+    // closed.
+    static std::shared_ptr<CopyBack> Open(frmMain& main);
 
-    CopyBack(frmMain& main, platform::UserInterface& ui);
+    CopyBack(Private, frmMain& main);
+    CopyBack(const CopyBack&) = delete;
+    CopyBack& operator=(const CopyBack&) = delete;
 
     const std::string& CarpetaBack() const { return sCarpetaBack; }
     std::int32_t Inicio() const { return lInicio; }
     std::int32_t TiempoTotal() const { return lTiempoTotal; }
+    platform::Window& Form() { return *window_; }
+    bool Closed() const { return closed_; }
 
     // How often the copy's progress is painted at most; tests ask for every step.
     void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
@@ -50,17 +53,17 @@ private:
     bool CopiarProject();
     std::int32_t VentanaEncima(platform::WindowHandle hWnd, bool bEncima);
 
+    void WindowClosed();
     bool MainWindowGone() const;
     void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
-    void ApplyDesignSize();
-    void PaintNow();
     void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine);
-    platform::WindowHandle Handle();
 
-    QPointer<frmMain> main_;
-    platform::UserInterface& ui_;
+    std::weak_ptr<frmMain> main_;
+    platform::WindowSystem& windows_;
+    std::unique_ptr<platform::Window> window_;
+    bool closed_ = false;
     std::string failure_; // why the last copy is incomplete
     std::chrono::milliseconds progressInterval_{200};
     std::chrono::steady_clock::time_point progressPainted_;
@@ -70,12 +73,12 @@ private:
     std::int32_t lInicio = 0;
     std::int32_t lTiempoTotal = 0;
 
-    QGroupBox* Back = nullptr;
-    QGroupBox* FrameA = nullptr;
-    std::array<QPushButton*, 3> cmdOpcion{};
-    QPushButton* cmdSalir = nullptr;
-    app::SpacedTextLabel* LabelFin = nullptr;
-    QLabel* LabelTotal = nullptr;
-    std::array<app::SpacedTextLabel*, 2> Label1{};
-    std::array<QLabel*, 2> LabelTime{};
+    platform::Frame* Back = nullptr;
+    platform::Frame* FrameA = nullptr;
+    std::array<platform::Button*, 3> cmdOpcion{};
+    platform::Button* cmdSalir = nullptr;
+    platform::Label* LabelFin = nullptr;
+    platform::Label* LabelTotal = nullptr;
+    std::array<platform::Label*, 2> Label1{};
+    std::array<platform::Label*, 2> LabelTime{};
 };

@@ -1,6 +1,7 @@
 // Widgets are tested on the offscreen platform: real widgets, no screen.
 
-#include "app/Startup.h"
+#include "app/ApplicationInfo.h"
+#include "platform/qt/QtWindowSystem.h"
 
 #include <QApplication>
 
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    app::ConfigureApplication(application);
+    platform::ConfigureApplication(application, {app::kApplicationName, app::kApplicationVersion, "barrelo.png"});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,10 @@
-// The built main window against its design table.
+// The main window as the Qt toolkit builds it from its design table.
 
 #include "app/frmMain.h"
-#include "support/RecordingUserInterface.h"
+#include "gui/QtServices.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,8 +71,9 @@ QString TextOf(QWidget* widget) {
 
 class MainWindowLayout : public ::testing::Test {
 protected:
-    testing_support::RecordingUserInterface ui;
-    frmMain window{ui};
+    testing_support::QtServices qt;
+    std::shared_ptr<frmMain> main = frmMain::Create(qt.services);
+    QWidget& window = platform::WidgetOf(main->Form());
 
     QWidget* Control(const char* name) { return window.findChild<QWidget*>(name); }
 };
@@ -133,8 +135,7 @@ TEST_F(MainWindowLayout, TabOrderFollowsTheDesign) {
 }
 
 TEST_F(MainWindowLayout, FocusStartsAtTheFirstControlOfTheTabOrder) {
-    window.show();
-    window.activateWindow();
+    main->Show();
     QCoreApplication::processEvents(); // the window system's activation arrives as an event
     ASSERT_TRUE(window.isActiveWindow());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -142,7 +143,7 @@ TEST_F(MainWindowLayout, FocusStartsAtTheFirstControlOfTheTabOrder) {
 }
 
 TEST_F(MainWindowLayout, ClientAreaKeepsItsDesignSizeOnceShown) {
-    window.show();
+    main->Show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.geometry().size(), QSize(8595 / 15, 9000 / 15));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -156,6 +157,17 @@ TEST_F(MainWindowLayout, WindowIsAFixedToolWindowWithItsCaption) {
     EXPECT_EQ(window.windowType(), Qt::Tool);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(MainWindowLayout, BackgroundPictureShowsUnscaledBetweenTheControls) {
+    const QImage picture(":/pictures/fondo.jpg");
+    ASSERT_EQ(picture.size(), QSize(1280, 1024));
+    const QImage shown = window.grab().toImage();
+    // Below "Salir" and left of the image: no control covers these points.
+    for (const QPoint point : {QPoint(5, 595), QPoint(90, 598), QPoint(570, 560)}) {
+        SCOPED_TRACE(point.x());
+        EXPECT_EQ(QColor(shown.pixel(point)).name(), QColor(picture.pixel(point)).name());
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "app/SpacedTextLabel.h"
+#include "platform/qt/SpacedTextLabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace app {
+namespace platform {
 
 QStringList BreakIntoLines(const QString& text, int width, const QFontMetrics& metrics) {
     // Widths are measured on the whole line as it would be drawn: summing the rounded widths of
@@ -89,4 +89,4 @@ void SpacedTextLabel::paintEvent(QPaintEvent*) {
     }
 }
 
-} // namespace app
+} // namespace platform

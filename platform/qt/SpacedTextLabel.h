@@ -5,7 +5,7 @@
 
 class QFontMetrics;
 
-namespace app {
+namespace platform {
 
 // Breaks `text` into lines no wider than `width`, as the windows' texts were written to show:
 // every space takes its width, and a run of spaces between two sentences pushes the next one onto
@@ -28,4 +28,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace app
+} // namespace platform

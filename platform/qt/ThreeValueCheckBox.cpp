@@ -1,13 +1,13 @@
-#include "app/CheckBox.h"
+#include "platform/qt/ThreeValueCheckBox.h"
 
-namespace app {
+namespace platform {
 
-CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+ThreeValueCheckBox::ThreeValueCheckBox(QWidget* parent) : QCheckBox(parent) {
     setTristate(true);
-    connect(this, &QCheckBox::stateChanged, this, &CheckBox::ValueChanged);
+    connect(this, &QCheckBox::stateChanged, this, &ThreeValueCheckBox::ValueChanged);
 }
 
-CheckValue CheckBox::Value() const {
+CheckValue ThreeValueCheckBox::Value() const {
     switch (checkState()) {
     case Qt::Checked: return CheckValue::Checked;
     case Qt::PartiallyChecked: return CheckValue::Grayed;
@@ -16,7 +16,7 @@ CheckValue CheckBox::Value() const {
     return CheckValue::Unchecked;
 }
 
-void CheckBox::SetValue(CheckValue value) {
+void ThreeValueCheckBox::SetValue(CheckValue value) {
     switch (value) {
     case CheckValue::Checked: setCheckState(Qt::Checked); break;
     case CheckValue::Grayed: setCheckState(Qt::PartiallyChecked); break;
@@ -24,8 +24,6 @@ void CheckBox::SetValue(CheckValue value) {
     }
 }
 
-void CheckBox::nextCheckState() {
-    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
+void ThreeValueCheckBox::nextCheckState() { SetValue(ValueAfterClick(Value())); }
 
-} // namespace app
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace app {
+namespace platform {
 
 // A push button whose caption wraps onto further lines where it does not fit on one, as the
 // window's design expects of its tall buttons with long captions.
@@ -15,4 +15,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace app
+} // namespace platform

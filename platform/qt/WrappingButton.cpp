@@ -1,9 +1,9 @@
-#include "app/WrappingButton.h"
+#include "platform/qt/WrappingButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace app {
+namespace platform {
 
 void WrappingButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
@@ -20,4 +20,4 @@ void WrappingButton::paintEvent(QPaintEvent*) {
                          QPalette::ButtonText);
 }
 
-} // namespace app
+} // namespace platform

@@ -1,0 +1,461 @@
+// The backup-and-delete dialog's behaviour, driven from the main window as the user would,
+// through a recording fake of the controls of both windows.
+
+#include "app/ProgramLifetime.h"
+#include "app/frmMain.h"
+#include "cleanup/BackupDialogLayout.h"
+#include "cleanup/BackupTexts.h"
+#include "cleanup/CopyBack.h"
+#include "platform/FileUse.h"
+#include "support/DeepFolder.h"
+#include "support/FakeWindowSystem.h"
+#include "support/FileHolder.h"
+#include "support/RecordingUserInterface.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using platform::MousePointer;
+using testing::ElementsAre;
+using testing_support::FakeWindow;
+using testing_support::FakeWindowSystem;
+using testing_support::FileHolder;
+using testing_support::TempFolder;
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+}
+
+const std::vector<std::string> kAsking = {"Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"};
+
+class BackupDialog : public ::testing::Test {
+protected:
+    BackupDialog() {
+        project = place.Folder("Proyecto");
+        place.File("Proyecto/a.wav");
+        place.File("Proyecto/Sub/b.wav");
+        place.File("Proyecto/Sub/b.hdp");
+        place.File("Proyecto/notes.txt");
+    }
+    ~BackupDialog() override {
+        while (FakeWindow* dialog = OpenDialogWindow()) dialog->ClickCloseBox();
+        windows.RunDeferred();
+    }
+
+    FakeWindow* OpenDialogWindow() {
+        FakeWindow* dialog = windows.Find("CopyBack");
+        return dialog != nullptr && dialog->Shown() ? dialog : nullptr;
+    }
+    FakeWindow& MainForm() { return FakeWindowSystem::Of(main->Form()); }
+    static FakeWindow& Form(CopyBack* dialog) { return FakeWindowSystem::Of(dialog->Form()); }
+
+    void Search() {
+        ui.chosenFolder = project;
+        EXPECT_TRUE(MainForm().Button("cmdBrowserFolder").Click());
+    }
+    // Presses the delete button of the main window and returns the dialog that it opened.
+    CopyBack* PressDelete() {
+        EXPECT_TRUE(MainForm().Button("cmdBorrado").Click());
+        return opened.lock().get();
+    }
+    static void Answer(CopyBack* dialog, const char* button) {
+        EXPECT_TRUE(Form(dialog).Button(button).Click()) << button << " cannot be clicked";
+    }
+
+    static std::string Text(CopyBack* dialog, const char* name) { return Form(dialog).Label(name).Text(); }
+    // What the user can see: the shown controls of the dialog.
+    static std::vector<std::string> Shown(CopyBack* dialog) {
+        std::vector<std::string> names;
+        for (const platform::ControlRow& row : cleanup::BackupDialogDesign().controls)
+            if (row.name != std::string("LabelCopy") && Form(dialog).Seen(row.name)) names.push_back(row.name);
+        return names;
+    }
+    bool Exists(const std::string& relative) { return platform::PathExists(place / relative); }
+    std::vector<std::string> Listed(const char* name) { return MainForm().ListBox(name).entries; }
+
+    TempFolder place;
+    std::string project;
+    testing_support::RecordingUserInterface ui;
+    FakeWindowSystem windows;
+    app::ProgramLifetime lifetime{windows};
+    app::WindowServices services{windows, ui, nullptr, lifetime};
+    std::weak_ptr<CopyBack> opened;
+    std::shared_ptr<frmMain> main =
+        frmMain::Create(services, [this](frmMain& window) { opened = CopyBack::Open(window); });
+};
+
+TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    ASSERT_NE(dialog, nullptr);
+    FakeWindow& form = Form(dialog);
+    EXPECT_TRUE(form.Shown());
+    EXPECT_GE(form.broughtToFront, 2); // by its load, and as it is shown
+    EXPECT_EQ(form.clientSize, std::make_pair(5235, 4665));
+    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
+    EXPECT_EQ(Text(dialog, "Label1(0)"), std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." +
+                                             std::string(9, ' ') + "Quieres hacer una copia de seguridad antes del borrado ?" +
+                                             std::string(5, ' ') + "O bien cancelar la operación.");
+    EXPECT_EQ(Characters(Text(dialog, "Label1(0)")), 255u);
+    EXPECT_EQ(form.focus, "cmdOpcion(2)");
+    EXPECT_TRUE(MainForm().Usable("cmdNuevaBusqueda")); // the dialog is not modal
+
+    Answer(dialog, "cmdOpcion(2)");
+    EXPECT_FALSE(form.Shown());
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+}
+
+TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
+    FileHolder holder({place / "Proyecto/Sub/b.wav"}, FileHolder::Way::Reading);
+    Search();
+    CopyBack* dialog = PressDelete();
+    // What the user saw when the copy began.
+    std::vector<std::string> shownWhenCopying;
+    std::string copyingText;
+    Form(dialog).onPointer = [&](MousePointer pointer) {
+        if (pointer != MousePointer::Hourglass) return;
+        shownWhenCopying = Shown(dialog);
+        copyingText = Text(dialog, "LabelFin");
+    };
+    Answer(dialog, "cmdOpcion(0)");
+
+    EXPECT_THAT(shownWhenCopying, ElementsAre("Back", "LabelFin", "LabelTime(0)", "Label1(0)"));
+    EXPECT_EQ(copyingText, std::string(12, ' ') + "Se estan copiando las carpetas...." + std::string(18, ' ') +
+                               "El tiempo de espera depende del tamaño" + std::string(27, ' ') + "y número de archivos" +
+                               std::string(2, ' '));
+    const std::string backup = project + "_Back";
+    EXPECT_EQ(dialog->CarpetaBack(), backup);
+    EXPECT_EQ(Text(dialog, "Label1(1)"), std::string(103, ' ') + "Se ha creado una Carpeta de seguridad con los archivos" +
+                                             std::string(32, ' ') + "que se han borrado." + std::string(31, ' ') +
+                                             "La nueva Carpeta se llama: " + backup);
+    EXPECT_EQ(Characters(Text(dialog, "Label1(1)")), 266 + backup.size());
+    EXPECT_EQ(Text(dialog, "LabelFin"), std::string(81, ' ') + "Se han eliminado todos los archivos inutiles." + std::string(4, ' '));
+    // The start time is read before the copy, the end time after it.
+    EXPECT_EQ(Text(dialog, "LabelTime(0)"), "Inicio : 10:00:00");
+    EXPECT_EQ(Text(dialog, "LabelTime(1)"), "Final :  10:00:01");
+    EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(dialog->TiempoTotal()) + " seg.");
+    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "cmdSalir", "LabelFin", "LabelTotal", "Label1(1)", "LabelTime(0)",
+                                           "LabelTime(1)", "Label1(0)"));
+
+    // The backup holds everything; the project keeps only what was held open.
+    for (const char* file : {"Proyecto_Back/a.wav", "Proyecto_Back/Sub/b.wav", "Proyecto_Back/Sub/b.hdp", "Proyecto_Back/notes.txt"})
+        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto/Sub/b.hdp"));
+    EXPECT_TRUE(Exists("Proyecto/Sub/b.wav"));
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(place / "Proyecto/Sub/b.wav"));
+
+    // The pointer was busy over the dialog during the copy only.
+    EXPECT_THAT(Form(dialog).pointers, ElementsAre(MousePointer::Hourglass, MousePointer::Default));
+    EXPECT_THAT(MainForm().pointers, ElementsAre(MousePointer::Hourglass, MousePointer::Default)); // the search's
+
+    Answer(dialog, "cmdSalir");
+    EXPECT_FALSE(Form(dialog).Shown());
+}
+
+TEST_F(BackupDialog, CopyShowsItsProgressInTheUsersNumberFormat) {
+    for (int i = 0; i < 1200; ++i) place.File("Proyecto/Takes/t" + std::to_string(i) + ".wav", "take");
+    Search();
+    CopyBack* dialog = PressDelete();
+    dialog->SetProgressInterval(std::chrono::milliseconds(0));
+    std::vector<std::string> painted; // LabelTotal each time the dialog was painted at once
+    Form(dialog).onPaint = [&] {
+        painted.push_back(Form(dialog).Label("LabelTotal").Shown() ? Text(dialog, "LabelTotal") : "");
+    };
+    Answer(dialog, "cmdOpcion(0)");
+
+    // 1,204 files of 4,804 bytes in all; without a desktop the engine writes a decimal point.
+    ASSERT_GE(painted.size(), 3u);
+    EXPECT_EQ(painted.front(), ""); // the copying state, before the first figure
+    EXPECT_EQ(painted[1], "Copiados 0 de 1.204 archivos, 0 bytes de 4.69 KB");
+    EXPECT_THAT(painted, testing::Contains(testing::StartsWith("Copiados 1.000 de 1.204 archivos, ")));
+    EXPECT_EQ(painted.back(), "Copiados 1.204 de 1.204 archivos, 4.69 KB de 4.69 KB");
+    EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(dialog->TiempoTotal()) + " seg.");
+}
+
+TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    // A program writes to a take after the copy ends and before the deletion starts.
+    bool written = false;
+    Form(dialog).onPointer = [&](MousePointer pointer) {
+        if (pointer != MousePointer::Default || !Exists("Proyecto_Back/a.wav")) return;
+        std::FILE* take = std::fopen((place / "Proyecto/a.wav").c_str(), "a");
+        std::fputs(" y mas", take);
+        std::fclose(take);
+        written = true;
+    };
+    Answer(dialog, "cmdOpcion(0)");
+    ASSERT_TRUE(written) << "the copy never ended";
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto/Sub/b.wav"));
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(place / "Proyecto/a.wav"));
+}
+
+TEST_F(BackupDialog, NoDeletesWithoutACopyAndLeavesNoButton) {
+    FileHolder holder({place / "Proyecto/Sub/b.wav"}, FileHolder::Way::Reading);
+    Search();
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(1)");
+    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "Label1(0)"));
+    for (const char* button : {"cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)"})
+        EXPECT_FALSE(Form(dialog).Button(button).Enabled()) << button;
+    EXPECT_TRUE(Form(dialog).pointers.empty());
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
+    EXPECT_TRUE(Exists("Proyecto/Sub/b.wav"));
+    EXPECT_TRUE(Exists("Proyecto/notes.txt"));
+    EXPECT_THAT(Listed("lstResto"), ElementsAre(place / "Proyecto/Sub/b.wav"));
+    // Only its close box is left.
+    Form(dialog).ClickCloseBox();
+    EXPECT_FALSE(Form(dialog).Shown());
+}
+
+TEST_F(BackupDialog, CancelClosesAndReopeningStartsAgain) {
+    Search();
+    CopyBack* first = PressDelete();
+    EXPECT_EQ(PressDelete(), first); // open already: shown as it is
+    Answer(first, "cmdOpcion(2)");
+    EXPECT_FALSE(Form(first).Shown());
+    windows.RunDeferred();
+    EXPECT_TRUE(opened.expired()); // closed is gone
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+
+    CopyBack* second = PressDelete();
+    EXPECT_EQ(Shown(second), kAsking);
+    Answer(second, "cmdOpcion(1)");
+    EXPECT_EQ(PressDelete(), second);
+    EXPECT_THAT(Shown(second), ElementsAre("Back", "Label1(0)")); // not loaded again
+}
+
+TEST_F(BackupDialog, ClosedFromItsOwnHandlerItLingersUntilTheEventLoopAndANewOneOpens) {
+    Search();
+    PressDelete();
+    const std::weak_ptr<CopyBack> first = opened;
+    Answer(first.lock().get(), "cmdOpcion(2)");
+    EXPECT_FALSE(first.expired()); // not destroyed inside its own click
+    CopyBack* second = PressDelete();
+    EXPECT_NE(second, first.lock().get());
+    EXPECT_EQ(Shown(second), kAsking);
+    windows.RunDeferred();
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(opened.expired());
+}
+
+TEST_F(BackupDialog, FailedBackupDeletesNothing) {
+    place.File("Proyecto_Back", "a file where the backup folder should go");
+    Search();
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(0)");
+    EXPECT_THAT(Text(dialog, "Label1(1)"), testing::HasSubstr("No se ha podido crear la Carpeta de seguridad " + project + "_Back"));
+    EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
+    EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
+    EXPECT_TRUE(Form(dialog).Seen("LabelTotal"));
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(Listed("lstResto").empty());
+}
+
+TEST_F(BackupDialog, BackupIsOfTheSearchedFolderNotOfTheEditedPathBox) {
+    Search();
+    TempFolder elsewhere;
+    elsewhere.File("other.wav");
+    ASSERT_TRUE(MainForm().TextBox("txtPath").Type(elsewhere.Path()));
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(0)");
+    EXPECT_EQ(dialog->CarpetaBack(), project + "_Back");
+    EXPECT_TRUE(Exists("Proyecto_Back/a.wav"));
+    EXPECT_FALSE(platform::PathExists(elsewhere.Path() + "_Back"));
+}
+
+TEST_F(BackupDialog, SearchedFolderWithATrailingSeparatorCannotHoldItsOwnBackup) {
+    ui.chosenFolder = project + "/";
+    ASSERT_TRUE(MainForm().Button("cmdBrowserFolder").Click());
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(0)");
+    EXPECT_EQ(dialog->CarpetaBack(), project + "/_Back");
+    EXPECT_THAT(Text(dialog, "Label1(1)"), testing::HasSubstr("No se ha podido crear"));
+    EXPECT_FALSE(Exists("Proyecto/_Back"));
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+}
+
+TEST_F(BackupDialog, FolderChosenDuringASearchIsIgnoredAndSiDeletesOnlyWhatWasCopied) {
+    place.File("Otro/c.wav");
+    place.File("Otro/Sub/d.wav");
+    place.File("Otro/Sub/d.hdp");
+    const std::vector<std::string> files = {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp",
+                                            "Proyecto/notes.txt", "Otro/c.wav", "Otro/Sub/d.wav", "Otro/Sub/d.hdp"};
+    bool chosen = false;
+    ui.onPump = [&] {
+        if (chosen) return;
+        chosen = true;
+        ui.chosenFolder = place / "Otro";
+        EXPECT_TRUE(MainForm().Button("cmdBrowserFolder").Click());
+    };
+    Search();
+    ui.onPump = nullptr;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(ui.chooserCalls.size(), 1u); // the folder button did nothing during the search
+    EXPECT_EQ(MainForm().TextBox("txtPath").Text(), project);
+
+    CopyBack* dialog = PressDelete();
+    ASSERT_NE(dialog, nullptr);
+    Answer(dialog, "cmdOpcion(0)");
+    const std::string copied = dialog->CarpetaBack();
+    EXPECT_EQ(copied, project + "_Back");
+    // Whatever is gone from its place is in the backup.
+    for (const std::string& file : files) {
+        const std::string inBackup = copied + file.substr(file.find('/'));
+        EXPECT_TRUE(Exists(file) || platform::PathExists(inBackup)) << file;
+    }
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
+    for (const char* file : {"Otro/c.wav", "Otro/Sub/d.wav", "Otro/Sub/d.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("Otro_Back"));
+}
+
+TEST_F(BackupDialog, NewSearchClosesADialogStillAskingAndLeavesAnAnsweredOne) {
+    const struct {
+        const char* answer; // the button pressed before the new search, or none
+        bool staysOpen;
+    } cases[] = {{nullptr, false}, {"cmdOpcion(1)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "still asking");
+        Search();
+        PressDelete();
+        const std::weak_ptr<CopyBack> dialog = opened;
+        ASSERT_FALSE(dialog.expired());
+        if (c.answer) Answer(dialog.lock().get(), c.answer);
+        place.File("Proyecto/a.wav"); // deleted by "NO"; found again by the new search
+
+        Search();
+        EXPECT_EQ(!dialog.expired() && Form(dialog.lock().get()).Shown(), c.staysOpen);
+        EXPECT_TRUE(Exists("Proyecto/a.wav"));
+        EXPECT_FALSE(Exists("Proyecto_Back"));
+
+        // The delete button asks afresh for the new search, and that dialog stays.
+        if (!c.staysOpen) {
+            PressDelete();
+            const std::weak_ptr<CopyBack> fresh = opened;
+            EXPECT_NE(fresh.lock(), dialog.lock());
+            windows.RunDeferred();
+            EXPECT_TRUE(dialog.expired());
+            ASSERT_FALSE(fresh.expired());
+            EXPECT_TRUE(Form(fresh.lock().get()).Shown());
+            EXPECT_EQ(Shown(fresh.lock().get()), kAsking);
+        }
+        while (FakeWindow* open = OpenDialogWindow()) open->ClickCloseBox();
+        windows.RunDeferred();
+    }
+}
+
+TEST_F(BackupDialog, SiAndNoDoNothingWhileASearchRuns) {
+    Search();
+    std::weak_ptr<CopyBack> dialog;
+    ui.onPump = [&] {
+        if (!dialog.expired()) return;
+        dialog = CopyBack::Open(*main); // as if it were opened during the search
+        Answer(dialog.lock().get(), "cmdOpcion(0)");
+        Answer(dialog.lock().get(), "cmdOpcion(1)");
+    };
+    Search();
+    ui.onPump = nullptr;
+    ASSERT_FALSE(dialog.expired());
+    CopyBack* asking = dialog.lock().get();
+    EXPECT_EQ(Shown(asking), kAsking);
+    for (const char* button : {"cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)"})
+        EXPECT_TRUE(Form(asking).Usable(button)) << button;
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+
+    // Once the search has ended, the same dialog answers.
+    Answer(asking, "cmdOpcion(0)");
+    EXPECT_TRUE(Exists("Proyecto_Back/a.wav"));
+    EXPECT_FALSE(Exists("Proyecto/a.wav"));
+}
+
+TEST_F(BackupDialog, ChoicesAfterTheMainWindowWentDeleteNothing) {
+    const struct {
+        const char* how;
+        const char* answer;
+        const char* shownAfter; // the button left, or none
+    } cases[] = {
+        {"closed", "cmdOpcion(0)", "cmdSalir"},
+        {"closed", "cmdOpcion(1)", nullptr},
+        {"destroyed", "cmdOpcion(0)", "cmdSalir"},
+        {"destroyed", "cmdOpcion(1)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + c.answer);
+        main = frmMain::Create(services, [this](frmMain& window) { opened = CopyBack::Open(window); });
+        Search();
+        CopyBack* dialog = PressDelete();
+        if (std::string(c.how) == "closed")
+            MainForm().ClickCloseBox();
+        else
+            main.reset();
+        EXPECT_TRUE(Form(dialog).Shown()); // the dialog stays open
+        Answer(dialog, c.answer);
+        EXPECT_EQ(Text(dialog, "Label1(1)"), "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.");
+        std::vector<std::string> expected = {"Back", "Label1(1)", "Label1(0)"};
+        if (c.shownAfter) expected.insert(expected.begin() + 1, c.shownAfter);
+        EXPECT_EQ(Shown(dialog), expected);
+        EXPECT_TRUE(Exists("Proyecto/a.wav"));
+        EXPECT_FALSE(Exists("Proyecto_Back"));
+        Form(dialog).ClickCloseBox();
+        windows.RunDeferred();
+    }
+}
+
+TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
+    const std::string take = place.File("Proyecto/Sub/take.wav", "the only recording");
+    place.Folder("Proyecto_Back/Sub");
+    ASSERT_EQ(::link(take.c_str(), (place / "Proyecto_Back/Sub/take.wav").c_str()), 0);
+    Search();
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(0)");
+    EXPECT_THAT(Text(dialog, "Label1(1)"),
+                testing::HasSubstr(place / "Proyecto_Back/Sub/take.wav" +
+                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia"));
+    EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
+    std::ifstream file(take);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/notes.txt"}) EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+TEST_F(BackupDialog, DeepProjectIsBackedUpWithFewDescriptorsLeft) {
+    constexpr int kDepth = 2000;
+    const std::string deepest = testing_support::MakeDeepFolder(project, kDepth);
+    std::ofstream(deepest + "/take.wav") << "deep";
+    Search();
+    CopyBack* dialog = PressDelete();
+    // Only a few descriptors more than the program holds already; one per level would need 2,000.
+    int open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit limits{};
+    ::getrlimit(RLIMIT_NOFILE, &limits);
+    const rlimit few{static_cast<rlim_t>(open + 32), limits.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    Answer(dialog, "cmdOpcion(0)");
+    ::setrlimit(RLIMIT_NOFILE, &limits);
+
+    EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::BackupMade(project + "_Back"));
+    const std::string backedUp = project + "_Back" + deepest.substr(project.size()) + "/take.wav";
+    EXPECT_TRUE(platform::PathExists(backedUp));
+    EXPECT_FALSE(platform::PathExists(deepest + "/take.wav"));
+    testing_support::RemoveDeepFolder(project, kDepth);
+    testing_support::RemoveDeepFolder(project + "_Back", kDepth);
+}
+
+} // namespace
