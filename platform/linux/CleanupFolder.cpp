@@ -10,7 +10,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -132,6 +131,11 @@ bool CleanupFolder::Delete(const std::string& path) {
 
     std::optional<WriteLease> lease;
     if (JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease)) return false;
+    // Written to between the comparison and the lease: no longer the file that was compared.
+    struct stat now {};
+    if (::fstat(fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
+        return false;
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.
     return state_->RemoveTested(parent.Get(), name, info, [&] {
