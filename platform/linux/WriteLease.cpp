@@ -30,7 +30,12 @@ WriteLease::WriteLease(int fd) : fd_(fd) {
     answer_ = (errno == EAGAIN || errno == EBUSY) ? Answer::HeldElsewhere : Answer::Unavailable;
 }
 
-bool WriteLease::Unbroken() const { return answer_ == Answer::Granted && ::fcntl(fd_, F_GETLEASE) == F_WRLCK; }
+// A break under way shows in the lease's type. Setting the lease again asks the kernel afresh
+// whether any other descriptor is open, which also catches an open that has counted itself in
+// but not yet come to the lease.
+bool WriteLease::Unbroken() const {
+    return answer_ == Answer::Granted && ::fcntl(fd_, F_GETLEASE) == F_WRLCK && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+}
 
 WriteLease::~WriteLease() {
     if (answer_ == Answer::Granted) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
