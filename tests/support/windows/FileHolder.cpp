@@ -7,6 +7,7 @@
 #include "platform/windows/WideText.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace testing_support {
 namespace {
@@ -25,7 +26,9 @@ const wchar_t* WayName(FileHolder::Way way) {
     case FileHolder::Way::Reading: return L"read";
     case FileHolder::Way::Writing: return L"write";
     case FileHolder::Way::Mapped: return L"map";
-    case FileHolder::Way::NoAccess: return L"none";
+    // Threads share one handle table on Windows: a thread of its own holds as the process does.
+    case FileHolder::Way::NoAccess:
+    case FileHolder::Way::NoAccessInThread: return L"none";
     }
     return L"read";
 }
@@ -57,8 +60,18 @@ std::intptr_t StartHolder(const std::wstring& arguments, const char* what) {
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     std::wstring commandLine = L"\"" + HolderProgram() + L"\" " + arguments;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error(std::string("cannot start the holding process for ") + what);
+    // Under wine a start now and then fails while the system's own processes are still coming up
+    // in a new prefix; a few tries are a matter of a second.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(250);
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        if (!started) error = ::GetLastError();
+    }
+    if (!started)
+        throw std::runtime_error(std::string("cannot start the holding process for ") + what + " (error " +
+                                 std::to_string(error) + ")");
     ::CloseHandle(process.hThread);
     char status = 0;
     DWORD got = 0;
