@@ -13,7 +13,7 @@ using testing::ElementsAre;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
-constexpr const char* kProjectPatterns = "*.wav;*.h2;*.hdp;*.cue";
+using testing_support::kProjectPatterns;
 
 TEST(SearchControl, ForbiddenNameShowsTheMessageAndKeepsThePreviousResults) {
     TempFolder project;

@@ -4,8 +4,8 @@
 #include "search/Failure.h"
 #include "search/SearchFilters.h"
 #include "support/SearchRecorder.h"
+#include "support/InMadrid.h"
 #include "support/TempFolder.h"
-#include "support/TimeZone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,28 +17,12 @@ namespace {
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
-// Runs a test in the time zone of Madrid, and restores the machine's afterwards. Where the process
-// cannot choose its zone (Windows), the machine must be in Madrid's already.
-class InMadrid : public ::testing::Test {
+class InMadrid : public testing_support::InMadridTest {
 protected:
-    void SetUp() override {
-        if (!zone_.InEffect()) GTEST_SKIP() << "the time zone of Madrid cannot be had here";
-    }
-
-    // Sets a file's modification (and access) time to a moment given in UTC.
-    static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
-        using namespace std::chrono;
-        testing_support::SetFileTimes(path, sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) +
-                                                seconds(second));
-    }
-
     static platform::FileTime Utc(int year, int month, int day, int hour, int minute) {
         using namespace std::chrono;
         return sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute);
     }
-
-private:
-    testing_support::ScopedTimeZone zone_{"Europe/Madrid"};
 };
 
 TEST(DateTime, CountsDaysFromTheEndOf1899) {

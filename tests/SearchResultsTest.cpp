@@ -16,12 +16,8 @@ using testing::UnorderedElementsAre;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
-constexpr const char* kProjectPatterns = "*.wav;*.h2;*.hdp;*.cue";
-
-std::vector<std::string> Sorted(std::vector<std::string> paths) {
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
+using testing_support::kProjectPatterns;
+using testing_support::Sorted;
 
 TEST(SearchResults, FolderFilesComeBeforeSubfolderFilesWithOrWithoutTrailingSeparator) {
     TempFolder project;

@@ -142,6 +142,7 @@ HolderPicture HolderPicture::Take() {
         picture.ReadProcess(proc.Get(), entry->d_name);
     }
     ::closedir(listing);
+    for (const auto& [id, device] : picture.ownMounts_) picture.mountDevices_.insert(device);
     return picture;
 }
 
@@ -258,7 +259,9 @@ bool HolderPicture::Holds(int fd, const struct stat& info) const {
     const std::uint64_t inode = info.st_ino;
     if (held_.count({info.st_dev, inode}) != 0 || heldOnUnknownDevice_.count(inode) != 0) return true;
     // Some file systems (btrfs subvolumes) give files a device of their own that differs from
-    // their mount's; the picture may know either.
+    // their mount's; the picture may know either. A file whose device is a mount's own was
+    // looked up by it already, which spares the cleanup one call per file.
+    if (mountDevices_.count(info.st_dev) != 0) return false;
     struct statx mount {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &mount) != 0 || (mount.stx_mask & STATX_MNT_ID) == 0) return false;
     const auto device = ownMounts_.find(mount.stx_mnt_id);

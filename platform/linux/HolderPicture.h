@@ -48,6 +48,7 @@ private:
     std::unordered_set<FileKey, FileKeyHash> held_;
     std::unordered_set<std::uint64_t> heldOnUnknownDevice_; // inodes whose mount could not be told
     std::unordered_set<std::uint64_t> kernelInternalMounts_; // those of pipes, sockets and the like
+    std::unordered_set<std::uint64_t> mountDevices_;         // the devices that ownMounts_ names
     bool seesEveryProcess_ = false; // until a look at every process says otherwise
 };
 

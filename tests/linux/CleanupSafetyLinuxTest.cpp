@@ -23,17 +23,12 @@ namespace {
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 using testing_support::CleanUp;
+using testing_support::FindProjectFiles;
 using testing_support::FileHolder;
 using testing_support::ScopedMount;
 using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
-
-std::vector<std::string> Search(const std::string& folder) {
-    testing_support::SearchBench bench;
-    bench.engine->Find(folder, "*.wav;*.h2;*.hdp;*.cue", "", 1);
-    return bench.Found();
-}
 
 TEST(CleanupSafety, FolderSwappedForALinkAfterTheSearchIsNotFollowed) {
     TempFolder project, library;
@@ -42,7 +37,7 @@ TEST(CleanupSafety, FolderSwappedForALinkAfterTheSearchIsNotFollowed) {
     project.File("Deep/Sub/c.wav");
     const std::string libraryTake = library.File("b.wav");
     const std::string libraryDeep = library.File("Sub/c.wav");
-    const std::vector<std::string> found = Search(project.Path());
+    const std::vector<std::string> found = FindProjectFiles(project.Path());
     ASSERT_THAT(found, UnorderedElementsAre(project / "a.wav", project / "Deep/Sub/c.wav", project / "Sub/b.wav"));
 
     // One folder right above the files, one two levels up, each replaced by a link to the library.
@@ -63,7 +58,7 @@ TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
     TempFolder project;
     for (const std::string& typed : {project.Path() + "/", project.Path() + "//"}) {
         project.File("Sub/a.wav");
-        const std::vector<std::string> found = Search(typed);
+        const std::vector<std::string> found = FindProjectFiles(typed);
         ASSERT_EQ(found.size(), 1u) << typed;
         EXPECT_TRUE(CleanUp(typed, found).empty()) << typed;
         EXPECT_FALSE(Exists(project / "Sub/a.wav")) << typed;
@@ -88,7 +83,7 @@ TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
         const auto first = ScopedMount::Image("ext4", cards[0], reader, why);
         if (!first) GTEST_SKIP() << why;
         std::ofstream(reader + "/ZOOM0001.WAV") << "toma";
-        found = Search(reader);
+        found = FindProjectFiles(reader);
         searched = platform::IdentityOf(reader);
     }
     const auto second = ScopedMount::Image("ext4", cards[1], reader, why);
@@ -116,7 +111,7 @@ TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
     if (!disk) GTEST_SKIP() << why;
     const std::string onDisk = project.File("Disk/take.wav");
 
-    EXPECT_THAT(Search(project.Path()), ElementsAre(own));
+    EXPECT_THAT(FindProjectFiles(project.Path()), ElementsAre(own));
 
     // A list made before the mounts appeared: the files behind them stay.
     const std::vector<std::string> found = {own, project / "Library/sample.wav", onDisk};
@@ -150,7 +145,7 @@ TEST(CleanupSafety, FileMappedOnOverlayfsAfterItsDescriptorWasClosed) {
     const std::string merged = layers / "merged";
     {
         FileHolder holder({merged + "/lower.wav", merged + "/upper.wav"}, FileHolder::Way::Mapped);
-        EXPECT_THAT(CleanUp(merged, Search(merged)), ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
+        EXPECT_THAT(CleanUp(merged, FindProjectFiles(merged)), ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
     }
     EXPECT_TRUE(Exists(merged + "/lower.wav"));
     EXPECT_TRUE(Exists(merged + "/upper.wav"));

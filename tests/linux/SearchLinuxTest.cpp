@@ -5,8 +5,8 @@
 #include "search/Failure.h"
 #include "support/Isolation.h"
 #include "support/SearchRecorder.h"
+#include "support/InMadrid.h"
 #include "support/TempFolder.h"
-#include "support/TimeZone.h"
 #include "support/Unprivileged.h"
 
 #include <gmock/gmock.h>
@@ -28,12 +28,8 @@ using testing_support::ScopedMount;
 using testing_support::SearchBench;
 using testing_support::TempFolder;
 
-constexpr const char* kProjectPatterns = "*.wav;*.h2;*.hdp;*.cue";
-
-std::vector<std::string> Sorted(std::vector<std::string> paths) {
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
+using testing_support::kProjectPatterns;
+using testing_support::Sorted;
 
 TEST(SearchResults, UnreadableFolderContributesNothing) {
     TempFolder project;
@@ -189,21 +185,8 @@ bool KeepsBirthTime(const std::string& path) {
     return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
 }
 
-// Runs a test in the time zone of Madrid, whatever the machine's.
-class InMadridOnLinux : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!zone_.InEffect()) GTEST_SKIP() << "the time zone of Madrid cannot be had here";
-    }
-    static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
-        using namespace std::chrono;
-        testing_support::SetFileTimes(path, sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) +
-                                                seconds(second));
-    }
-
-private:
-    testing_support::ScopedTimeZone zone_{"Europe/Madrid"};
-};
+// The Madrid tests that only a Linux file system can set up.
+class InMadridOnLinux : public testing_support::InMadridTest {};
 
 TEST_F(InMadridOnLinux, CreationDateIsTheFileSystemsBirthTimeAndPipesHaveNoDates) {
     TempFolder project;

@@ -3,6 +3,7 @@
 #include "search/cFindFiles.h"
 #include "support/RecordingUserInterface.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,5 +48,20 @@ struct SearchBench {
     SearchRecorder recorder;
     std::shared_ptr<cFindFiles> engine;
 };
+
+// The patterns of the main window's search with no extra format ticked.
+constexpr const char* kProjectPatterns = "*.wav;*.h2;*.hdp;*.cue";
+
+// The files that the main window's search finds in `folder`, in the order found.
+inline std::vector<std::string> FindProjectFiles(const std::string& folder) {
+    SearchBench bench;
+    bench.engine->Find(folder, kProjectPatterns, "", 1);
+    return bench.Found();
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 } // namespace testing_support

@@ -19,16 +19,11 @@ namespace {
 
 using testing::ElementsAre;
 using testing_support::CleanUp;
+using testing_support::FindProjectFiles;
 using testing_support::FileHolder;
 using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
-
-std::vector<std::string> Search(const std::string& folder) {
-    testing_support::SearchBench bench;
-    bench.engine->Find(folder, "*.wav;*.h2;*.hdp;*.cue", "", 1);
-    return bench.Found();
-}
 
 // Whether the system tells the resolved path of an open file at `path`.
 bool FinalPathResolves(const std::string& path) {
@@ -147,7 +142,7 @@ TEST(CleanupOnWindows, PathsBeyondMaxPathAreSearchedAndCleaned) {
     ASSERT_GT(deep.size(), static_cast<std::size_t>(MAX_PATH));
     FileHolder holder({held}, FileHolder::Way::Reading);
 
-    const std::vector<std::string> found = Search(project.Path());
+    const std::vector<std::string> found = FindProjectFiles(project.Path());
     ASSERT_THAT(found, testing::UnorderedElementsAre(deep, held));
     const std::vector<std::string> remaining = CleanUp(project.Path(), found);
     EXPECT_TRUE(Exists(held));
@@ -172,7 +167,7 @@ TEST(CleanupOnWindows, NamesThatAreNotValidUtf16AreFoundAndCleaned) {
     if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name (error " << ::GetLastError() << ")";
     ::CloseHandle(file);
 
-    const std::vector<std::string> found = Search(project.Path());
+    const std::vector<std::string> found = FindProjectFiles(project.Path());
     ASSERT_EQ(found.size(), 1u);
     std::wstring back;
     ASSERT_TRUE(platform::ToUtf16(found.front(), back));
@@ -185,7 +180,7 @@ TEST(CleanupOnWindows, FolderLinksAreNotFollowed) {
     TempFolder project, library;
     const std::string libraryTake = library.File("b.wav");
     project.File("Sub/b.wav");
-    const std::vector<std::string> found = Search(project.Path());
+    const std::vector<std::string> found = FindProjectFiles(project.Path());
     std::wstring sub, old;
     ASSERT_TRUE(platform::ToUtf16(project / "Sub", sub) && platform::ToUtf16(project / "Sub.old", old));
     ASSERT_TRUE(::MoveFileExW(sub.c_str(), old.c_str(), 0));
@@ -196,7 +191,7 @@ TEST(CleanupOnWindows, FolderLinksAreNotFollowed) {
     }
     EXPECT_THAT(CleanUp(project.Path(), found), ElementsAre(project / "Sub/b.wav"));
     EXPECT_TRUE(Exists(libraryTake));
-    EXPECT_TRUE(Search(project.Path()).empty()); // the walk does not enter it either
+    EXPECT_TRUE(FindProjectFiles(project.Path()).empty()); // the walk does not enter it either
 }
 
 } // namespace
