@@ -89,17 +89,6 @@ Tree FilesUnder(const std::string& folder) {
     return tree;
 }
 
-// The control that the window's design names; the Win32 windows number their controls by
-// their rows.
-HWND Control(HWND window, const platform::WindowDesign& design, std::string_view name) {
-    const auto row = std::find_if(design.controls.begin(), design.controls.end(),
-                                  [&](const platform::ControlRow& r) { return name == r.name; });
-    if (row == design.controls.end()) throw std::runtime_error("no control " + std::string(name));
-    const HWND control = ControlWithId(window, 1000 + static_cast<int>(row - design.controls.begin()));
-    if (control == nullptr) throw std::runtime_error("the window has no control " + std::string(name));
-    return control;
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,8 +112,8 @@ protected:
             << "the main window did not appear";
     }
 
-    HWND MainControl(std::string_view name) const { return Control(main_, app::MainWindowDesign(), name); }
-    HWND DialogControl(std::string_view name) const { return Control(dialog_, cleanup::BackupDialogDesign(), name); }
+    HWND MainControl(std::string_view name) const { return DesignedControl(main_, app::MainWindowDesign(), name); }
+    HWND DialogControl(std::string_view name) const { return DesignedControl(dialog_, cleanup::BackupDialogDesign(), name); }
 
     HWND WaitForStandardDialog(HWND other = nullptr) const {
         HWND dialog = nullptr;

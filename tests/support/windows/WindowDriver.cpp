@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testing_support {
@@ -108,6 +109,16 @@ HWND ControlWithId(HWND window, int id) {
     for (HWND control : ControlsOf(window))
         if (::GetDlgCtrlID(control) == id) return control;
     return nullptr;
+}
+
+HWND DesignedControl(HWND window, const platform::WindowDesign& design, std::string_view name) {
+    const auto row = std::find_if(design.controls.begin(), design.controls.end(),
+                                  [&](const platform::ControlRow& r) { return name == r.name; });
+    if (row == design.controls.end()) throw std::runtime_error("the design has no control " + std::string(name));
+    // The Win32 windows number their controls by their rows.
+    const HWND control = ControlWithId(window, 1000 + static_cast<int>(row - design.controls.begin()));
+    if (control == nullptr) throw std::runtime_error("the window has no control " + std::string(name));
+    return control;
 }
 
 bool DialogSays(HWND dialog, const std::string& text) {

@@ -5,10 +5,12 @@
 // program is busy in a handler, up to the tests' patience.
 
 #include "platform/Controls.h"
+#include "platform/WindowDesign.h"
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -21,6 +23,9 @@ HWND StandardDialogOf(DWORD processId);
 std::string TextOf(HWND window);
 // The control inside `window`, at any depth, with this control id; null when none.
 HWND ControlWithId(HWND window, int id);
+// The control of a window built from `design` that the design names `name`; fails when the
+// window has no such control.
+HWND DesignedControl(HWND window, const platform::WindowDesign& design, std::string_view name);
 // True when the text appears in the dialog: its caption or the text of one of its controls.
 bool DialogSays(HWND dialog, const std::string& text);
 
