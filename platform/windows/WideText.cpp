@@ -114,6 +114,15 @@ bool ToUtf16(std::string_view text, std::wstring& wide) {
     return true;
 }
 
+std::wstring ToUtf16Text(std::string_view text) {
+    std::wstring wide;
+    if (ToUtf16(text, wide)) return wide;
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    wide.assign(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
 std::optional<std::wstring> LongPath(const std::string& path) {
     std::wstring wide;
     if (path.empty() || !ToUtf16(path, wide) || wide.find(L'\0') != std::wstring::npos) return std::nullopt;

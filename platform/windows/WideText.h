@@ -17,6 +17,8 @@ namespace platform {
 std::string ToUtf8(std::wstring_view text);
 // False when the text is not UTF-8 (or such a surrogate): it cannot name anything on this system.
 bool ToUtf16(std::string_view text, std::wstring& wide);
+// Text to show: as ToUtf16, with U+FFFD for each byte that is not UTF-8.
+std::wstring ToUtf16Text(std::string_view text);
 
 // The path in the "\\?\" form that the wide functions take beyond MAX_PATH: absolute, with
 // backslashes, "." and ".." resolved in the text, and each name kept exactly (also with trailing

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/windows/Win32Headers.h"
+
+#include "platform/Controls.h"
+#include "platform/WindowDesign.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The window class of panels: a plain child window in the system's colours that holds controls.
+inline constexpr const wchar_t* kPanelClass = L"BarreloPanel";
+
+// What a control does with the notifications (WM_COMMAND codes) that its window receives for it.
+class Win32CommandTarget {
+public:
+    virtual ~Win32CommandTarget() = default;
+    virtual void Command(int code) = 0;
+};
+
+// The standard control of `row`, as a child of `container`, not yet placed; its id is `id`.
+HWND CreateStandardControl(const ControlRow& row, HWND container, int id);
+
+// The adapter that gives the controllers the control interface of `row`'s kind over `hwnd`.
+std::unique_ptr<Control> AdaptControl(const ControlRow& row, HWND hwnd);
+
+// Sizes a label that sizes itself to its text: its text on one line in its font.
+void SizeLabelToText(HWND label);
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/UserInterface.h"
+
+#include <string>
+
+namespace platform {
+
+// The user interface as the system's standard dialogs show it.
+class Win32UserInterface final : public UserInterface {
+public:
+    explicit Win32UserInterface(std::string applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+
+    void ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) override;
+    // The shell's folder browser (SHBrowseForFolderW) with the title above its tree, as the
+    // original program shows it; its edit box takes a typed path, which also lets another
+    // program drive it.
+    std::string ChooseFolder(WindowHandle owner, const std::string& title) override;
+    void SetMousePointer(WindowHandle window, MousePointer pointer) override;
+    void PumpMessages() override;
+
+private:
+    std::string applicationTitle_;
+};
+
+} // namespace platform
