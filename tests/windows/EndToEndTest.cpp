@@ -135,7 +135,8 @@ protected:
 
         const std::string found = std::to_string(FoundFiles().size()) + " archivos encontrados";
         const HWND frame = MainControl("Frame1(1)");
-        ASSERT_TRUE(WaitUntil([&] { return TextOf(frame) == found; })) << TextOf(frame);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(frame) == found; }))
+            << TextOf(frame) << " in " << TextOf(MainControl("txtPath"));
         EXPECT_EQ(TextOf(MainControl("txtPath")), project_);
         EXPECT_FALSE(Enabled(MainControl("cmdStop")));
         const std::vector<std::string> listed = Listed("lstResult");

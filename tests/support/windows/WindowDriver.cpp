@@ -1,6 +1,7 @@
 #include "support/windows/WindowDriver.h"
 
 #include "platform/windows/WideText.h"
+#include "platform/windows/Win32Window.h"
 #include "support/windows/ProgramRun.h"
 
 #include <shlobj.h>
@@ -115,8 +116,7 @@ HWND DesignedControl(HWND window, const platform::WindowDesign& design, std::str
     const auto row = std::find_if(design.controls.begin(), design.controls.end(),
                                   [&](const platform::ControlRow& r) { return name == r.name; });
     if (row == design.controls.end()) throw std::runtime_error("the design has no control " + std::string(name));
-    // The Win32 windows number their controls by their rows.
-    const HWND control = ControlWithId(window, 1000 + static_cast<int>(row - design.controls.begin()));
+    const HWND control = ControlWithId(window, platform::Win32Window::kFirstControlId + static_cast<int>(row - design.controls.begin()));
     if (control == nullptr) throw std::runtime_error("the window has no control " + std::string(name));
     return control;
 }
@@ -169,9 +169,21 @@ void PressCloseBox(HWND window) {
 void ChooseFolder(HWND chooser, HANDLE process, const std::string& folder) {
     const std::wstring path = Wide(folder);
     const HWND tree = ControlWithId(chooser, kBrowseTreeId);
-    if (tree != nullptr && ClassOf(tree) == L"SysTreeView32") SelectInTree(chooser, process, path);
-    if (const HWND edit = ShownEdit(chooser)) Ask(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    else if (tree == nullptr) throw std::runtime_error("this folder chooser has neither a folder tree nor a name box");
+    const HWND edit = ShownEdit(chooser);
+    if (tree != nullptr && ClassOf(tree) == L"SysTreeView32") {
+        // The chooser shows the selected folder's name in its name box, if it has one, once the
+        // selection has taken: a chooser that has only just appeared may not take it yet.
+        const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+        const bool taken = WaitUntil([&] {
+            SelectInTree(chooser, process, path);
+            return edit == nullptr || WaitUntil([&] { return TextOf(edit) == name; }, std::chrono::seconds(1));
+        });
+        if (!taken) throw std::runtime_error("the folder chooser did not take " + folder);
+    } else if (edit != nullptr) {
+        Ask(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    } else {
+        throw std::runtime_error("this folder chooser has neither a folder tree nor a name box");
+    }
     AnswerDialog(chooser);
 }
 

@@ -23,8 +23,8 @@ HWND StandardDialogOf(DWORD processId);
 std::string TextOf(HWND window);
 // The control inside `window`, at any depth, with this control id; null when none.
 HWND ControlWithId(HWND window, int id);
-// The control of a window built from `design` that the design names `name`; fails when the
-// window has no such control.
+// The control that `design` names `name`, in a window that the Win32 toolkit built from it, which
+// numbers the controls by their rows; fails when the window has no such control.
 HWND DesignedControl(HWND window, const platform::WindowDesign& design, std::string_view name);
 // True when the text appears in the dialog: its caption or the text of one of its controls.
 bool DialogSays(HWND dialog, const std::string& text);
