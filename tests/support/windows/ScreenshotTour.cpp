@@ -28,7 +28,8 @@ void Require(bool condition, const char* what) {
 
 // Tells where the window is and waits to be told to go on.
 void Pose(const char* name, HWND window) {
-    ::UpdateWindow(window);
+    // Painted in full, title bar and frame included, before the picture is taken.
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT rectangle{};
     ::GetWindowRect(window, &rectangle);
     std::cout << name << ' ' << rectangle.left << ' ' << rectangle.top << ' ' << rectangle.right << ' ' << rectangle.bottom
