@@ -151,15 +151,14 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::UseFont() {
-    // The windows were designed around the system's user-interface font at 8 points.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_))
-        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    metrics.lfMessageFont.lfHeight = -::MulDiv(kDesignFontPoints, static_cast<int>(dpi_), 72);
-    metrics.lfMessageFont.lfWidth = 0;
+    // The windows were designed around the system's dialog font (MS Shell Dlg, which Windows
+    // draws with Microsoft Sans Serif) at 8 points, here at the window's DPI.
+    LOGFONTW design{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof design, &design);
+    design.lfHeight = -::MulDiv(kDesignFontPoints, static_cast<int>(dpi_), 72);
+    design.lfWidth = 0;
     const HFONT old = font_;
-    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    font_ = ::CreateFontIndirectW(&design);
     for (const Placed& control : placedControls_) ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (tooltips_ != nullptr) ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (old != nullptr) ::DeleteObject(old);
