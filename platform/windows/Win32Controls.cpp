@@ -1,9 +1,8 @@
 #include "platform/windows/Win32Controls.h"
 
-#include "platform/windows/SpacedTextDrawing.h"
 #include "platform/windows/WideText.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace platform {
 namespace {
