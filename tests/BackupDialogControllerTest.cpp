@@ -1,25 +1,13 @@
 // The backup-and-delete dialog's behaviour, driven from the main window as the user would,
 // through a recording fake of the controls of both windows.
 
-#include "app/ProgramLifetime.h"
-#include "app/frmMain.h"
-#include "cleanup/BackupDialogLayout.h"
 #include "cleanup/BackupTexts.h"
-#include "cleanup/CopyBack.h"
-#include "platform/FileUse.h"
-#include "support/DeepFolder.h"
-#include "support/FakeWindowSystem.h"
+#include "support/BackupDialogFixture.h"
 #include "support/FileHolder.h"
-#include "support/RecordingUserInterface.h"
-#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -27,73 +15,13 @@ namespace {
 
 using platform::MousePointer;
 using testing::ElementsAre;
+using testing_support::BackupDialog;
+using testing_support::Characters;
 using testing_support::FakeWindow;
 using testing_support::FakeWindowSystem;
 using testing_support::FileHolder;
+using testing_support::kAsking;
 using testing_support::TempFolder;
-
-// Characters, not bytes, of UTF-8 text.
-std::size_t Characters(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
-}
-
-const std::vector<std::string> kAsking = {"Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"};
-
-class BackupDialog : public ::testing::Test {
-protected:
-    BackupDialog() {
-        project = place.Folder("Proyecto");
-        place.File("Proyecto/a.wav");
-        place.File("Proyecto/Sub/b.wav");
-        place.File("Proyecto/Sub/b.hdp");
-        place.File("Proyecto/notes.txt");
-    }
-    ~BackupDialog() override {
-        while (FakeWindow* dialog = OpenDialogWindow()) dialog->ClickCloseBox();
-        windows.RunDeferred();
-    }
-
-    FakeWindow* OpenDialogWindow() {
-        FakeWindow* dialog = windows.Find("CopyBack");
-        return dialog != nullptr && dialog->Shown() ? dialog : nullptr;
-    }
-    FakeWindow& MainForm() { return FakeWindowSystem::Of(main->Form()); }
-    static FakeWindow& Form(CopyBack* dialog) { return FakeWindowSystem::Of(dialog->Form()); }
-
-    void Search() {
-        ui.chosenFolder = project;
-        EXPECT_TRUE(MainForm().Button("cmdBrowserFolder").Click());
-    }
-    // Presses the delete button of the main window and returns the dialog that it opened.
-    CopyBack* PressDelete() {
-        EXPECT_TRUE(MainForm().Button("cmdBorrado").Click());
-        return opened.lock().get();
-    }
-    static void Answer(CopyBack* dialog, const char* button) {
-        EXPECT_TRUE(Form(dialog).Button(button).Click()) << button << " cannot be clicked";
-    }
-
-    static std::string Text(CopyBack* dialog, const char* name) { return Form(dialog).Label(name).Text(); }
-    // What the user can see: the shown controls of the dialog.
-    static std::vector<std::string> Shown(CopyBack* dialog) {
-        std::vector<std::string> names;
-        for (const platform::ControlRow& row : cleanup::BackupDialogDesign().controls)
-            if (row.name != std::string("LabelCopy") && Form(dialog).Seen(row.name)) names.push_back(row.name);
-        return names;
-    }
-    bool Exists(const std::string& relative) { return platform::PathExists(place / relative); }
-    std::vector<std::string> Listed(const char* name) { return MainForm().ListBox(name).entries; }
-
-    TempFolder place;
-    std::string project;
-    testing_support::RecordingUserInterface ui;
-    FakeWindowSystem windows;
-    app::ProgramLifetime lifetime{windows};
-    app::WindowServices services{windows, ui, nullptr, lifetime};
-    std::weak_ptr<CopyBack> opened;
-    std::shared_ptr<frmMain> main =
-        frmMain::Create(services, [this](frmMain& window) { opened = CopyBack::Open(window); });
-};
 
 TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
     Search();
@@ -416,46 +344,6 @@ TEST_F(BackupDialog, ChoicesAfterTheMainWindowWentDeleteNothing) {
         Form(dialog).ClickCloseBox();
         windows.RunDeferred();
     }
-}
-
-TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
-    const std::string take = place.File("Proyecto/Sub/take.wav", "the only recording");
-    place.Folder("Proyecto_Back/Sub");
-    ASSERT_EQ(::link(take.c_str(), (place / "Proyecto_Back/Sub/take.wav").c_str()), 0);
-    Search();
-    CopyBack* dialog = PressDelete();
-    Answer(dialog, "cmdOpcion(0)");
-    EXPECT_THAT(Text(dialog, "Label1(1)"),
-                testing::HasSubstr(place / "Proyecto_Back/Sub/take.wav" +
-                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia"));
-    EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
-    std::ifstream file(take);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");
-    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/notes.txt"}) EXPECT_TRUE(Exists(kept)) << kept;
-}
-
-TEST_F(BackupDialog, DeepProjectIsBackedUpWithFewDescriptorsLeft) {
-    constexpr int kDepth = 2000;
-    const std::string deepest = testing_support::MakeDeepFolder(project, kDepth);
-    std::ofstream(deepest + "/take.wav") << "deep";
-    Search();
-    CopyBack* dialog = PressDelete();
-    // Only a few descriptors more than the program holds already; one per level would need 2,000.
-    int open = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
-    rlimit limits{};
-    ::getrlimit(RLIMIT_NOFILE, &limits);
-    const rlimit few{static_cast<rlim_t>(open + 32), limits.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    Answer(dialog, "cmdOpcion(0)");
-    ::setrlimit(RLIMIT_NOFILE, &limits);
-
-    EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::BackupMade(project + "_Back"));
-    const std::string backedUp = project + "_Back" + deepest.substr(project.size()) + "/take.wav";
-    EXPECT_TRUE(platform::PathExists(backedUp));
-    EXPECT_FALSE(platform::PathExists(deepest + "/take.wav"));
-    testing_support::RemoveDeepFolder(project, kDepth);
-    testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }
 
 } // namespace

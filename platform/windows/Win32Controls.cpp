@@ -1,9 +1,8 @@
 #include "platform/windows/Win32Controls.h"
 
-#include "platform/windows/SpacedTextDrawing.h"
 #include "platform/windows/WideText.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -111,7 +110,7 @@ public:
     // The box is a plain three-state box, which the system does not change by itself: a click
     // changes it by ValueAfterClick, never to grayed.
     void Command(int code) override {
-        if (code == BN_CLICKED) SetValue(ValueAfterClick(Value()));
+        if (code == BN_CLICKED && Usable(hwnd_)) SetValue(ValueAfterClick(Value()));
     }
 
 private:
@@ -123,7 +122,8 @@ public:
     using Win32Control::Win32Control;
     void OnClick(std::function<void()> handler) override { click_ = std::move(handler); }
     void Command(int code) override {
-        if (code == BN_CLICKED) Run(click_);
+        // A click sent to a control that the user cannot reach (BM_CLICK) is no click.
+        if (code == BN_CLICKED && Usable(hwnd_)) Run(click_);
     }
 
 private:
@@ -214,6 +214,13 @@ std::unique_ptr<Control> AdaptControl(const ControlRow& row, HWND hwnd) {
     case ControlKind::Image: break;
     }
     return std::make_unique<Win32PlainControl>(row, hwnd);
+}
+
+bool Usable(HWND control) {
+    const HWND window = ::GetAncestor(control, GA_ROOT);
+    for (HWND at = control; at != nullptr && at != window; at = ::GetParent(at))
+        if ((::GetWindowLongPtrW(at, GWL_STYLE) & WS_VISIBLE) == 0 || !::IsWindowEnabled(at)) return false;
+    return true;
 }
 
 void SizeLabelToText(HWND label) {

@@ -27,6 +27,10 @@ HWND CreateStandardControl(const ControlRow& row, HWND container, int id);
 // The adapter that gives the controllers the control interface of `row`'s kind over `hwnd`.
 std::unique_ptr<Control> AdaptControl(const ControlRow& row, HWND hwnd);
 
+// Shown and enabled, in shown and enabled containers, up to its top-level window: what the user
+// can click or type into, and what takes the keyboard focus.
+bool Usable(HWND control);
+
 // Sizes a label that sizes itself to its text: its text on one line in its font.
 void SizeLabelToText(HWND label);
 

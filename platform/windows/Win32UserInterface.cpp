@@ -5,6 +5,7 @@
 #include "platform/windows/WideText.h"
 
 #include <shlobj.h>
+#include <shlwapi.h>
 
 namespace platform {
 
@@ -14,20 +15,58 @@ void Win32UserInterface::ShowMessage(const std::string& text, MessageIcon icon, 
                   MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
+namespace {
+
+// What the user typed into the browser's edit box when pressing OK: a full path there chooses
+// that folder, as the shell's browser does on Windows (wine's ignores the box).
+LRESULT CALLBACK BrowserProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR typed) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        if (const HWND box = ::FindWindowExW(dialog, nullptr, WC_EDITW, nullptr)) {
+            const int length = ::GetWindowTextLengthW(box);
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(::GetWindowTextW(box, text.data(), length + 1)));
+            *reinterpret_cast<std::wstring*>(typed) = text;
+        }
+    } else if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(dialog, BrowserProcedure, 0);
+    }
+    return ::DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+int CALLBACK BrowserStarted(HWND dialog, UINT message, LPARAM, LPARAM typed) {
+    if (message == BFFM_INITIALIZED) ::SetWindowSubclass(dialog, BrowserProcedure, 0, static_cast<DWORD_PTR>(typed));
+    return 0;
+}
+
+bool IsFullFolderPath(const std::wstring& path) {
+    if (path.empty() || ::PathIsRelativeW(path.c_str())) return false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
 std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
     const std::wstring heading = ToUtf16Text(title);
+    std::wstring typed;
     BROWSEINFOW browse{};
     browse.hwndOwner = reinterpret_cast<HWND>(owner);
     browse.lpszTitle = heading.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = BrowserStarted;
+    browse.lParam = reinterpret_cast<LPARAM>(&typed);
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (chosen == nullptr) return {};
-    // The path of any length that the shell gives for the item; empty when it has none.
     std::string path;
-    PWSTR wide = nullptr;
-    if (SUCCEEDED(::SHGetNameFromIDList(chosen, SIGDN_FILESYSPATH, &wide))) {
-        path = ToUtf8(wide);
-        ::CoTaskMemFree(wide);
+    if (IsFullFolderPath(typed)) {
+        path = ToUtf8(typed);
+    } else {
+        // The path of any length that the shell gives for the item; empty when it has none.
+        PWSTR wide = nullptr;
+        if (SUCCEEDED(::SHGetNameFromIDList(chosen, SIGDN_FILESYSPATH, &wide))) {
+            path = ToUtf8(wide);
+            ::CoTaskMemFree(wide);
+        }
     }
     ::CoTaskMemFree(chosen);
     return path;

@@ -13,8 +13,8 @@ public:
 
     void ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) override;
     // The shell's folder browser (SHBrowseForFolderW) with the title above its tree, as the
-    // original program shows it; its edit box takes a typed path, which also lets another
-    // program drive it.
+    // original program shows it. A full path typed into its edit box before OK is the choice,
+    // which also lets another program drive it (WM_SETTEXT to the box, BM_CLICK on OK).
     std::string ChooseFolder(WindowHandle owner, const std::string& title) override;
     void SetMousePointer(WindowHandle window, MousePointer pointer) override;
     void PumpMessages() override;

@@ -94,13 +94,6 @@ COLORREF ColourOf(const std::string& text) {
     return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
-// Shown and enabled, in shown and enabled containers, up to the window.
-bool Usable(HWND control, HWND window) {
-    for (HWND at = control; at != nullptr && at != window; at = ::GetParent(at))
-        if ((::GetWindowLongPtrW(at, GWL_STYLE) & WS_VISIBLE) == 0 || !::IsWindowEnabled(at)) return false;
-    return true;
-}
-
 DWORD StyleOf(WindowBorder) { return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN; }
 DWORD ExtendedStyleOf(WindowBorder border) {
     return WS_EX_CONTROLPARENT | (border == WindowBorder::FixedToolWindow ? WS_EX_TOOLWINDOW : 0);
@@ -151,15 +144,14 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::UseFont() {
-    // The windows were designed around the system's user-interface font at 8 points.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_))
-        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    metrics.lfMessageFont.lfHeight = -::MulDiv(kDesignFontPoints, static_cast<int>(dpi_), 72);
-    metrics.lfMessageFont.lfWidth = 0;
+    // The windows were designed around the system's dialog font (MS Shell Dlg, which Windows
+    // draws with Microsoft Sans Serif) at 8 points, here at the window's DPI.
+    LOGFONTW design{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof design, &design);
+    design.lfHeight = -::MulDiv(kDesignFontPoints, static_cast<int>(dpi_), 72);
+    design.lfWidth = 0;
     const HFONT old = font_;
-    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    font_ = ::CreateFontIndirectW(&design);
     for (const Placed& control : placedControls_) ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (tooltips_ != nullptr) ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (old != nullptr) ::DeleteObject(old);
@@ -341,7 +333,7 @@ bool Win32Window::MoveFocusOnTab(const MSG& message) {
         if (order[i] == focus || (focus != nullptr && ::IsChild(order[i], focus))) at = i;
     for (std::size_t step = 1; step <= order.size(); ++step) {
         const std::size_t next = backwards ? (at + order.size() - step) % order.size() : (at + step) % order.size();
-        if (!Usable(order[next], hwnd_)) continue;
+        if (!Usable(order[next])) continue;
         ::SetFocus(order[next]);
         wchar_t name[16] = {};
         ::GetClassNameW(order[next], name, static_cast<int>(std::size(name)));
@@ -416,12 +408,12 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             if (const HWND focus = FocusedControl()) lastFocus_ = focus;
-        } else if (lastFocus_ != nullptr && ::IsWindow(lastFocus_) && Usable(lastFocus_, hwnd_)) {
+        } else if (lastFocus_ != nullptr && ::IsWindow(lastFocus_) && Usable(lastFocus_)) {
             ::SetFocus(lastFocus_);
         } else {
             for (const ControlRow* row : TabOrder(design_.controls)) {
                 // Where the keyboard focus starts: the first usable control of the tab order.
-                if (!Usable(ControlHwnd(row->name), hwnd_)) continue;
+                if (!Usable(ControlHwnd(row->name))) continue;
                 ::SetFocus(ControlHwnd(row->name));
                 break;
             }

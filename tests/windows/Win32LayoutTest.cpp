@@ -1,0 +1,245 @@
+// The two windows of the program as the system's standard controls build them from their
+// designs: places, texts, states, stacking, tab order and pictures, read back from the controls.
+
+#include "windows/Win32Probe.h"
+
+#include "app/MainWindowLayout.h"
+#include "cleanup/BackupDialogLayout.h"
+#include "platform/windows/SpacedTextDrawing.h"
+#include "platform/windows/Win32Pictures.h"
+#include "platform/windows/Win32UserInterface.h"
+#include "platform/windows/Win32Window.h"
+#include "platform/windows/Win32WindowSystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ControlKind;
+using platform::ControlRow;
+using platform::Win32Window;
+using platform::WindowDesign;
+using testing_support::RectInParent;
+using testing_support::WindowText;
+
+const WindowDesign* const kDesigns[] = {&app::MainWindowDesign(), &cleanup::BackupDialogDesign()};
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+class Win32Windows : public ::testing::Test {
+protected:
+    std::unique_ptr<Win32Window> Create(const WindowDesign& design) {
+        return std::unique_ptr<Win32Window>(static_cast<Win32Window*>(system.CreateWindow(design).release()));
+    }
+
+    platform::Win32WindowSystem system;
+    platform::Win32UserInterface ui{"Barrelo"};
+};
+
+TEST_F(Win32Windows, EveryControlSitsAtItsDesignRectangleInItsContainer) {
+    for (const WindowDesign* design : kDesigns) {
+        const auto window = Create(*design);
+        const int dpi = static_cast<int>(window->Dpi());
+        for (std::size_t index = 0; index < design->controls.size(); ++index) {
+            const ControlRow& row = design->controls[index];
+            SCOPED_TRACE(std::string(design->name) + " " + row.name);
+            const HWND control = window->ControlHwnd(row.name);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(::GetDlgCtrlID(control), Win32Window::kFirstControlId + static_cast<int>(index));
+            const HWND container = *row.container == '\0' ? window->Hwnd() : window->ControlHwnd(row.container);
+            EXPECT_EQ(::GetParent(control), container);
+            const platform::PixelRect expected = platform::TwipsRect(row.left, row.top, row.width, row.height, dpi);
+            const platform::PixelRect placed = RectInParent(control);
+            if (row.kind == ControlKind::AutoSizeLabel) {
+                // It keeps its corner and takes the size of its text.
+                EXPECT_EQ(placed.left, expected.left);
+                EXPECT_EQ(placed.top, expected.top);
+            } else {
+                EXPECT_TRUE(testing_support::SameRect(placed, expected))
+                    << testing_support::Describe(placed) << " instead of " << testing_support::Describe(expected);
+            }
+        }
+        RECT client{};
+        ::GetClientRect(window->Hwnd(), &client);
+        EXPECT_EQ(client.right, platform::Pixels(design->clientWidth, dpi)) << design->name;
+        EXPECT_EQ(client.bottom, platform::Pixels(design->clientHeight, dpi)) << design->name;
+    }
+}
+
+TEST_F(Win32Windows, ControlsAreTheStandardClassesWithTheDesignsTextsAndStates) {
+    for (const WindowDesign* design : kDesigns) {
+        const auto window = Create(*design);
+        EXPECT_EQ(WindowText(window->Hwnd()), design->caption);
+        for (const ControlRow& row : design->controls) {
+            SCOPED_TRACE(std::string(design->name) + " " + row.name);
+            const HWND control = window->ControlHwnd(row.name);
+            const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+            switch (row.kind) {
+            case ControlKind::CheckBox: {
+                EXPECT_EQ(ClassOf(control), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_3STATE);
+                const LRESULT check = ::SendMessageW(control, BM_GETCHECK, 0, 0);
+                EXPECT_EQ(check, row.value == platform::CheckValue::Checked ? BST_CHECKED : BST_UNCHECKED);
+                break;
+            }
+            case ControlKind::Button:
+                EXPECT_EQ(ClassOf(control), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+                break;
+            case ControlKind::Frame:
+                EXPECT_EQ(ClassOf(control), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
+                break;
+            case ControlKind::ListBox: EXPECT_EQ(ClassOf(control), L"ListBox"); break;
+            case ControlKind::TextBox: EXPECT_EQ(ClassOf(control), L"Edit"); break;
+            case ControlKind::Label:
+            case ControlKind::AutoSizeLabel:
+            case ControlKind::Image: EXPECT_EQ(ClassOf(control), L"Static"); break;
+            case ControlKind::Panel: break;
+            }
+            EXPECT_EQ(WindowText(control), row.text);
+            EXPECT_EQ(::IsWindowEnabled(control) != FALSE, row.enabled);
+            EXPECT_EQ((style & WS_VISIBLE) != 0, row.visible);
+            EXPECT_EQ(window->ControlNamed(row.name).Tag(), row.tag);
+        }
+    }
+}
+
+TEST_F(Win32Windows, EveryControlWithATooltipHasItsTextInTheWindowsTooltips) {
+    const auto window = Create(app::MainWindowDesign());
+    HWND tooltips = nullptr;
+    while ((tooltips = ::FindWindowExW(HWND_DESKTOP, tooltips, TOOLTIPS_CLASSW, nullptr)) != nullptr)
+        if (::GetWindow(tooltips, GW_OWNER) == window->Hwnd()) break;
+    ASSERT_NE(tooltips, nullptr);
+    int withTooltip = 0;
+    for (const ControlRow& row : app::MainWindowDesign().controls) {
+        if (*row.tooltip == '\0') continue;
+        ++withTooltip;
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.hwnd = window->Hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(window->ControlHwnd(row.name));
+        tool.lpszText = text;
+        ::SendMessageW(tooltips, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(platform::ToUtf8(text), row.tooltip) << row.name;
+    }
+    EXPECT_EQ(::SendMessageW(tooltips, TTM_GETTOOLCOUNT, 0, 0), withTooltip);
+}
+
+TEST_F(Win32Windows, EarlierRowsOfAContainerLieAboveLaterOnes) {
+    for (const WindowDesign* design : kDesigns) {
+        const auto window = Create(*design);
+        std::map<HWND, std::vector<HWND>> designed;
+        for (const ControlRow& row : design->controls) {
+            const HWND control = window->ControlHwnd(row.name);
+            designed[::GetParent(control)].push_back(control);
+        }
+        for (const auto& [container, children] : designed) {
+            std::vector<HWND> stacked;
+            for (HWND child = ::GetWindow(container, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+                stacked.push_back(child);
+            EXPECT_EQ(stacked, children) << design->name << " " << WindowText(container);
+        }
+    }
+}
+
+TEST_F(Win32Windows, BordersFollowTheDesigns) {
+    const struct {
+        const WindowDesign& design;
+        bool toolWindow;
+    } cases[] = {{app::MainWindowDesign(), true}, {cleanup::BackupDialogDesign(), false}};
+    for (const auto& c : cases) {
+        const auto window = Create(c.design);
+        const LONG_PTR style = ::GetWindowLongPtrW(window->Hwnd(), GWL_STYLE);
+        const LONG_PTR extended = ::GetWindowLongPtrW(window->Hwnd(), GWL_EXSTYLE);
+        EXPECT_EQ((extended & WS_EX_TOOLWINDOW) != 0, c.toolWindow) << c.design.name;
+        EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0) << c.design.name;
+        EXPECT_EQ(style & WS_CAPTION, WS_CAPTION) << c.design.name;
+        EXPECT_EQ(::GetWindow(window->Hwnd(), GW_OWNER), nullptr) << c.design.name;
+    }
+}
+
+TEST_F(Win32Windows, FocusStartsAtTheFirstUsableControlAndTabFollowsTheTabColumn) {
+    const struct {
+        const WindowDesign& design;
+        std::vector<std::string> order; // from the first focus, shown and enabled controls only
+    } cases[] = {
+        {app::MainWindowDesign(),
+         {"chkSearchSubDir", "txtPath", "cmdBrowserFolder", "lstResult", "cmdBorrado", "chkTipos(3)", "chkTipos(0)",
+          "chkTipos(1)", "chkTipos(2)", "cmdSalir", "chkAsociados", "lstResto", "CheckRutaResult", "CheckRutaResto",
+          "cmdNuevaBusqueda", "chkSearchSubDir"}},
+        {cleanup::BackupDialogDesign(), {"cmdOpcion(2)", "cmdOpcion(1)", "cmdOpcion(0)", "cmdOpcion(2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.design.name);
+        const auto window = Create(c.design);
+        window->Show();
+        ui.PumpMessages();
+        auto focused = [&] {
+            for (const ControlRow& row : c.design.controls)
+                if (window->ControlHwnd(row.name) == ::GetFocus()) return std::string(row.name);
+            return std::string("(none)");
+        };
+        std::vector<std::string> order = {focused()};
+        for (std::size_t i = 1; i < c.order.size(); ++i) {
+            testing_support::PressKey(VK_TAB);
+            ui.PumpMessages();
+            order.push_back(focused());
+        }
+        EXPECT_EQ(order, c.order);
+        testing_support::PressKey(VK_TAB, true);
+        ui.PumpMessages();
+        EXPECT_EQ(focused(), c.order[c.order.size() - 2]); // Shift+Tab goes back
+        window->Close();
+    }
+}
+
+TEST_F(Win32Windows, PicturesAreDecodedFromTheProgramsResourcesAndShownUnscaled) {
+    const struct {
+        const char* name;
+        LONG width, height;
+    } pictures[] = {{"fondo.jpg", 1280, 1024}, {"imagen.jpg", 432, 62}};
+    for (const auto& picture : pictures) {
+        const HBITMAP bitmap = platform::LoadPicture(picture.name);
+        ASSERT_NE(bitmap, nullptr) << picture.name;
+        BITMAP size{};
+        ::GetObjectW(bitmap, sizeof size, &size);
+        EXPECT_EQ(size.bmWidth, picture.width) << picture.name;
+        EXPECT_EQ(size.bmHeight, picture.height) << picture.name;
+        ::DeleteObject(bitmap);
+    }
+    EXPECT_EQ(platform::LoadPicture("missing.jpg"), nullptr);
+
+    // The image box draws its picture pixel for pixel from its corner.
+    const auto window = Create(app::MainWindowDesign());
+    const HBITMAP image = platform::LoadPicture("imagen.jpg");
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ before = ::SelectObject(memory, image);
+    for (const POINT at : {POINT{0, 0}, POINT{200, 30}, POINT{431, 61}})
+        EXPECT_EQ(testing_support::PaintedPixel(window->ControlHwnd("Image1"), at.x, at.y), ::GetPixel(memory, at.x, at.y))
+            << at.x << "," << at.y;
+    ::SelectObject(memory, before);
+    ::DeleteDC(memory);
+    ::DeleteObject(image);
+}
+
+TEST_F(Win32Windows, LabelsShowTheirBackgroundColours) {
+    const auto window = Create(cleanup::BackupDialogDesign());
+    const struct {
+        const char* label;
+        COLORREF colour;
+    } cases[] = {{"Label1(0)", RGB(0xFF, 0xE0, 0xC0)}, {"Label1(1)", RGB(0xC0, 0xFF, 0xFF)}, {"LabelFin", RGB(0xC0, 0xFF, 0xC0)}};
+    for (const auto& c : cases) {
+        const HWND label = window->ControlHwnd(c.label);
+        ::SetWindowTextW(label, L"                    Texto");
+        EXPECT_EQ(testing_support::PaintedPixel(label, 2, 2), c.colour) << c.label;
+    }
+}
+
+} // namespace
