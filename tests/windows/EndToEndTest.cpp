@@ -97,7 +97,8 @@ protected:
         std::vector<std::string> held;
         for (const ProjectFile& file : kProject) {
             // Each file's bytes are its own, so that a backup that swapped two would show.
-            const std::string path = place_.File(std::string("Proyecto/") + file.path, std::string("datos de ") + file.path + '\0' + '\xff');
+            const std::string bytes = std::string("datos de ") + file.path + '\0' + '\xff';
+            const std::string path = place_.File(std::string("Proyecto/") + file.path, bytes);
             if (file.role == Role::Held) held.push_back(path);
             if (file.role == Role::ReadOnly) ::SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_READONLY);
         }
@@ -264,6 +265,8 @@ TEST_F(EndToEnd, SiDeletesNothingWhenTheBackupCannotBeMade) {
     const std::string failure = TextOf(DialogControl("Label1(1)"));
     EXPECT_EQ(failure.rfind("No se ha podido crear la Carpeta de seguridad " + backup_, 0), 0u) << failure;
     EXPECT_TRUE(Seen(DialogControl("cmdSalir")));
+    // The dialog itself says what went wrong: no message box waits for an answer.
+    EXPECT_EQ(StandardDialogOf(barrelo_->Id()), nullptr);
 
     EXPECT_EQ(FilesUnder(project_), original_) << "a file was deleted without its backup";
     EXPECT_TRUE(Listed("lstResto").empty());

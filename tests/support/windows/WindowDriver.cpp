@@ -116,7 +116,8 @@ HWND DesignedControl(HWND window, const platform::WindowDesign& design, std::str
     const auto row = std::find_if(design.controls.begin(), design.controls.end(),
                                   [&](const platform::ControlRow& r) { return name == r.name; });
     if (row == design.controls.end()) throw std::runtime_error("the design has no control " + std::string(name));
-    const HWND control = ControlWithId(window, platform::Win32Window::kFirstControlId + static_cast<int>(row - design.controls.begin()));
+    const int index = static_cast<int>(row - design.controls.begin());
+    const HWND control = ControlWithId(window, platform::Win32Window::kFirstControlId + index);
     if (control == nullptr) throw std::runtime_error("the window has no control " + std::string(name));
     return control;
 }
