@@ -223,19 +223,44 @@ bool Usable(HWND control) {
     return true;
 }
 
-void SizeLabelToText(HWND label) {
-    const int length = ::GetWindowTextLengthW(label);
+namespace {
+
+// The size of the control's text on one line in its font, and the height of a line.
+SIZE OneLineTextExtent(HWND control) {
+    const int length = ::GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(label, text.data(), length + 1)));
-    HDC context = ::GetDC(label);
-    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), length + 1)));
+    HDC context = ::GetDC(control);
+    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(context, &metrics);
     ::SelectObject(context, before);
-    ::ReleaseDC(label, context);
-    ::SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ReleaseDC(control, context);
+    return {size.cx, metrics.tmHeight};
+}
+
+} // namespace
+
+void SizeLabelToText(HWND label) {
+    const SIZE size = OneLineTextExtent(label);
+    ::SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WrapButtonTextWhereItMustWrap(HWND button) {
+    // The system's margins inside a button differ between versions (and wine's are wider); a
+    // caption that fits the face on one line stays on one line, rather than wrap into a second
+    // line that the button's height cuts off.
+    RECT face{};
+    ::GetClientRect(button, &face);
+    const int margins = 2 * ::GetSystemMetrics(SM_CXEDGE);
+    const bool fits = OneLineTextExtent(button).cx <= face.right - face.left - margins;
+    const LONG_PTR style = ::GetWindowLongPtrW(button, GWL_STYLE);
+    const LONG_PTR wanted = fits ? style & ~static_cast<LONG_PTR>(BS_MULTILINE) : style | BS_MULTILINE;
+    if (wanted == style) return;
+    ::SetWindowLongPtrW(button, GWL_STYLE, wanted);
+    ::InvalidateRect(button, nullptr, TRUE);
 }
 
 } // namespace platform

@@ -34,4 +34,7 @@ bool Usable(HWND control);
 // Sizes a label that sizes itself to its text: its text on one line in its font.
 void SizeLabelToText(HWND label);
 
+// Lets a button's caption wrap only when it is wider than the button's face.
+void WrapButtonTextWhereItMustWrap(HWND button);
+
 } // namespace platform

@@ -205,6 +205,7 @@ void Win32Window::PlaceControls() {
         const PixelRect rect = TwipsRect(row.left, row.top, row.width, row.height, static_cast<int>(dpi_));
         ::SetWindowPos(control.hwnd, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == ControlKind::AutoSizeLabel) SizeLabelToText(control.hwnd);
+        if (row.kind == ControlKind::Button) WrapButtonTextWhereItMustWrap(control.hwnd);
     }
 }
 

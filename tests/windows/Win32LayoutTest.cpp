@@ -110,6 +110,33 @@ TEST_F(Win32Windows, ControlsAreTheStandardClassesWithTheDesignsTextsAndStates) 
     }
 }
 
+// A caption that fits its button's face on one line stays on one line: wrapped, its second line
+// would be cut off by the button's height. One too wide for the face wraps.
+TEST_F(Win32Windows, ButtonCaptionsWrapOnlyWhenTheyDoNotFitOnOneLine) {
+    for (const WindowDesign* design : kDesigns) {
+        const auto window = Create(*design);
+        for (const ControlRow& row : design->controls) {
+            if (row.kind != ControlKind::Button) continue;
+            SCOPED_TRACE(std::string(design->name) + " " + row.name);
+            const HWND button = window->ControlHwnd(row.name);
+            HDC context = ::GetDC(button);
+            ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+            const std::wstring caption = platform::ToUtf16Text(row.text);
+            SIZE extent{};
+            ::GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
+            ::ReleaseDC(button, context);
+            RECT face{};
+            ::GetClientRect(button, &face);
+            const bool wraps = (::GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) != 0;
+            EXPECT_EQ(wraps, extent.cx > face.right - 2 * ::GetSystemMetrics(SM_CXEDGE)) << extent.cx << " in " << face.right;
+        }
+    }
+    // The design's folder button holds its caption on one line; the delete button's needs two.
+    const auto main = Create(app::MainWindowDesign());
+    EXPECT_EQ(::GetWindowLongPtrW(main->ControlHwnd("cmdBrowserFolder"), GWL_STYLE) & BS_MULTILINE, 0);
+    EXPECT_NE(::GetWindowLongPtrW(main->ControlHwnd("cmdBorrado"), GWL_STYLE) & BS_MULTILINE, 0);
+}
+
 TEST_F(Win32Windows, EveryControlWithATooltipHasItsTextInTheWindowsTooltips) {
     const auto window = Create(app::MainWindowDesign());
     HWND tooltips = nullptr;
