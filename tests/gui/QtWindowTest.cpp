@@ -1,7 +1,9 @@
 // The Qt toolkit's side of the control interfaces: each control does what the interface says
 // through its real widget.
 
+#include "platform/Twips.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "support/ProbeWindowDesign.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,31 +23,8 @@
 namespace {
 
 using platform::CheckValue;
-using K = platform::ControlKind;
 
-// clang-format off
-constexpr platform::ControlRow kControls[] = {
-//   name       kind              container text      tooltip tag    enabled value                  picture left  top  width height tab
-    {"box",     K::CheckBox,      "",       "Caja",   "",     ";*.x", true,   CheckValue::Unchecked, "",     0,    0,   1500, 285,  1},
-    {"button",  K::Button,        "",       "Botón",  "",     "",     true,   CheckValue::Unchecked, "",     0,    300, 1500, 420,  0},
-    {"frame",   K::Frame,         "",       "Marco",  "",     "",     true,   CheckValue::Unchecked, "",     0,    750, 3000, 1500, -1},
-    {"path",    K::TextBox,       "frame",  "",       "",     "",     true,   CheckValue::Unchecked, "",     150,  300, 2700, 375,  2},
-    {"list",    K::ListBox,       "frame",  "",       "",     "",     true,   CheckValue::Unchecked, "",     150,  750, 2700, 600,  3},
-    {"sized",   K::AutoSizeLabel, "",       "",       "",     "",     true,   CheckValue::Unchecked, "",     0,    2400, 180, 195,  -1},
-    {"wrapped", K::Label,         "",       "",       "",     "",     true,   CheckValue::Unchecked, "",     0,    2700, 1500, 600, -1},
-};
-// clang-format on
-
-constexpr platform::WindowDesign kDesign = {
-    .name = "probe",
-    .caption = "Ventana de prueba",
-    .clientWidth = 3300,
-    .clientHeight = 3600,
-    .border = platform::WindowBorder::FixedSingle,
-    .placement = platform::WindowPlacement::CentredOnScreen,
-    .picture = "",
-    .controls = kControls,
-};
+using testing_support::kProbeDesign;
 
 class QtWindow : public ::testing::Test {
 protected:
@@ -61,7 +40,7 @@ protected:
     }
 
     platform::QtWindowSystem system_;
-    std::unique_ptr<platform::Window> window_ = system_.CreateWindow(kDesign);
+    std::unique_ptr<platform::Window> window_ = system_.CreateWindow(kProbeDesign);
     QWidget& widget_ = platform::WidgetOf(*window_);
 };
 
@@ -133,7 +112,8 @@ TEST_F(QtWindow, LabelSizedToItsTextGrowsAndAWrappingOneKeepsItsSize) {
     auto* sized = WidgetNamed<QLabel>("sized");
     EXPECT_EQ(sized->pos(), QPoint(0, 160));
     EXPECT_GE(sized->width(), sized->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
-    EXPECT_EQ(WidgetNamed<QLabel>("wrapped")->size(), QSize(100, 40));
+    const platform::PixelRect designed = platform::TwipsRect(0, 2700, 4425, 1005);
+    EXPECT_EQ(WidgetNamed<QLabel>("wrapped")->size(), QSize(designed.width, designed.height));
     EXPECT_EQ(Named<platform::Label>("wrapped").Text(), text);
 }
 
@@ -180,7 +160,7 @@ TEST_F(QtWindow, CloseBoxAndCloseBothRunTheCloseHandlerAndHideTheWindow) {
 
 TEST_F(QtWindow, CentredWindowIsShownInTheMiddleOfTheScreenAtItsClientSize) {
     window_->Show();
-    EXPECT_EQ(widget_.size(), QSize(220, 240));
+    EXPECT_EQ(widget_.size(), QSize(platform::Pixels(kProbeDesign.clientWidth), platform::Pixels(kProbeDesign.clientHeight)));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(widget_.pos(), screen.center() - QRect(QPoint(), widget_.size()).center()) << screen.center().x() << "," << screen.center().y();
     EXPECT_EQ(widget_.windowTitle().toStdString(), "Ventana de prueba");

@@ -3,6 +3,8 @@
 
 #include "windows/Win32Probe.h"
 
+#include "support/ProbeWindowDesign.h"
+
 #include "platform/windows/SpacedTextDrawing.h"
 #include "platform/windows/Win32UserInterface.h"
 #include "platform/windows/Win32Window.h"
@@ -14,33 +16,10 @@
 namespace {
 
 using platform::CheckValue;
-using K = platform::ControlKind;
 using testing_support::RectInParent;
 using testing_support::WindowText;
 
-// clang-format off
-constexpr platform::ControlRow kControls[] = {
-//   name       kind              container text      tooltip tag    enabled value                  picture left  top  width height tab
-    {"box",     K::CheckBox,      "",       "Caja",   "",     ";*.x", true,   CheckValue::Unchecked, "",     0,    0,   1500, 285,  1},
-    {"button",  K::Button,        "",       "Botón",  "",     "",     true,   CheckValue::Unchecked, "",     0,    300, 1500, 420,  0},
-    {"frame",   K::Frame,         "",       "Marco",  "",     "",     true,   CheckValue::Unchecked, "",     0,    750, 3000, 1500, -1},
-    {"path",    K::TextBox,       "frame",  "",       "",     "",     true,   CheckValue::Unchecked, "",     150,  300, 2700, 375,  2},
-    {"list",    K::ListBox,       "frame",  "",       "",     "",     true,   CheckValue::Unchecked, "",     150,  750, 2700, 600,  3},
-    {"sized",   K::AutoSizeLabel, "",       "",       "",     "",     true,   CheckValue::Unchecked, "",     0,    2400, 180, 195,  -1},
-    {"wrapped", K::Label,         "",       "",       "",     "",     true,   CheckValue::Unchecked, "",     0,    2700, 4425, 1005, -1},
-};
-// clang-format on
-
-constexpr platform::WindowDesign kDesign = {
-    .name = "probe",
-    .caption = "Ventana de prueba",
-    .clientWidth = 4500,
-    .clientHeight = 3900,
-    .border = platform::WindowBorder::FixedSingle,
-    .placement = platform::WindowPlacement::CentredOnScreen,
-    .picture = "",
-    .controls = kControls,
-};
+using testing_support::kProbeDesign;
 
 class Win32Controls : public ::testing::Test {
 protected:
@@ -52,7 +31,7 @@ protected:
 
     platform::Win32WindowSystem system;
     platform::Win32UserInterface ui{"Barrelo"};
-    std::unique_ptr<platform::Win32Window> window{static_cast<platform::Win32Window*>(system.CreateWindow(kDesign).release())};
+    std::unique_ptr<platform::Win32Window> window{static_cast<platform::Win32Window*>(system.CreateWindow(kProbeDesign).release())};
 };
 
 TEST_F(Win32Controls, CheckBoxHoldsThreeValuesAndAClickFollowsTheClickRule) {
