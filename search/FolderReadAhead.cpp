@@ -54,15 +54,20 @@ FolderReadAhead::Folders::iterator FolderReadAhead::FirstWaiting() {
     return folder;
 }
 
-void FolderReadAhead::AddSubfolders(const FolderPlace& place, const std::string& path, const FolderContents& contents) {
+std::size_t FolderReadAhead::AddSubfolders(const FolderPlace& place, const std::string& path,
+                                          const FolderContents& contents) {
+    std::size_t added = 0;
     FolderPlace subfolderPlace = place;
     subfolderPlace.push_back(0);
     for (const ListedSubfolder& subfolder : contents.subfolders) {
         const auto& details = subfolder.details;
-        if (details && !details->mountPoint && (!volume_ || details->volume == *volume_))
+        if (details && !details->mountPoint && (!volume_ || details->volume == *volume_)) {
             folders_.emplace(subfolderPlace, path + subfolder.name + platform::kPathSeparator);
+            ++added;
+        }
         ++subfolderPlace.back();
     }
+    return added;
 }
 
 void FolderReadAhead::Forget(Folders::iterator folder) {
@@ -78,43 +83,55 @@ void FolderReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         auto next = folders_.end();
+        ++readersIdle_;
         workWaiting_.wait(lock, [&] {
             if (dropped_) return true;
             if (!RoomAhead()) return false;
             next = FirstWaiting();
             return next != folders_.end();
         });
+        --readersIdle_;
         if (dropped_) return;
-
-        const FolderPlace place = next->first;
-        const std::string path = next->second.path;
-        next->second.state = State::Reading;
-        ++readersBusy_;
-        lock.unlock();
-        std::optional<FolderContents> contents;
-        try {
-            contents = ReadFolder(path, plan_);
-        } catch (...) {
-            // The walk reads the folder by itself and meets the failure there.
-        }
-        lock.lock();
-        --readersBusy_;
-
-        const auto folder = folders_.find(place);
-        if (folder != folders_.end()) {
-            if (contents) {
-                AddSubfolders(place, path, *contents);
-                ++foldersRead_;
-                entriesRead_ += contents->EntryCount();
-                folder->second.contents = std::move(contents);
-                folder->second.state = State::Read;
-            } else {
-                folder->second.state = State::Failed;
-            }
-            folderRead_.notify_all();
-        }
-        workWaiting_.notify_all();
+        ReadAhead(lock, next);
     }
+}
+
+void FolderReadAhead::ReadAhead(std::unique_lock<std::mutex>& lock, Folders::iterator next) {
+    const FolderPlace place = next->first;
+    const std::string path = next->second.path;
+    next->second.state = State::Reading;
+    ++readersBusy_;
+    lock.unlock();
+    std::optional<FolderContents> contents;
+    try {
+        contents = ReadFolder(path, plan_);
+    } catch (...) {
+        // The walk reads the folder by itself and meets the failure there.
+    }
+    lock.lock();
+    --readersBusy_;
+
+    const auto folder = folders_.find(place);
+    if (folder == folders_.end()) return; // passed or dropped meanwhile
+    std::size_t added = 0;
+    if (contents) {
+        added = AddSubfolders(place, path, *contents);
+        ++foldersRead_;
+        entriesRead_ += contents->EntryCount();
+        folder->second.contents = std::move(contents);
+        folder->second.state = State::Read;
+    } else {
+        folder->second.state = State::Failed;
+    }
+    if (walkWaiting_) folderRead_.notify_one();
+    WakeReaders(added);
+}
+
+void FolderReadAhead::WakeReaders(std::size_t newFolders) {
+    // Each wake-up costs the woken thread a turn on a processor: only as many as there is work for.
+    if (readersIdle_ == 0 || newFolders == 0) return;
+    if (newFolders == 1) workWaiting_.notify_one();
+    else workWaiting_.notify_all();
 }
 
 std::optional<FolderContents> FolderReadAhead::Take(const FolderPlace& place) {
@@ -140,18 +157,27 @@ std::optional<FolderContents> FolderReadAhead::Take(const FolderPlace& place) {
         lock.lock();
         // Only this thread drops or lets go of folders, so the folder is still there.
         folders_.erase(folder);
-        AddSubfolders(place, path, *contents);
-        workWaiting_.notify_all();
+        WakeReaders(AddSubfolders(place, path, *contents));
         return contents;
     }
 
-    folderRead_.wait(lock, [&] { return folder->second.state != State::Reading; });
+    while (folder->second.state == State::Reading) {
+        // Rather than wait for a reader, the walk's thread reads the next folder that nobody reads.
+        const auto spare = RoomAhead() ? FirstWaiting() : folders_.end();
+        if (spare != folders_.end()) {
+            ReadAhead(lock, spare);
+            continue;
+        }
+        walkWaiting_ = true;
+        folderRead_.wait(lock, [&] { return folder->second.state != State::Reading; });
+        walkWaiting_ = false;
+    }
     std::optional<FolderContents> contents = std::move(folder->second.contents); // none for a failed read
     if (contents) {
         --foldersRead_;
         entriesRead_ -= contents->EntryCount();
     }
     folders_.erase(folder);
-    workWaiting_.notify_all();
+    WakeReaders(1); // room for one more
     return contents;
 }

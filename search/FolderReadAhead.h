@@ -52,9 +52,13 @@ private:
     using Folders = std::map<FolderPlace, Folder>;
 
     void Work();
+    // Reads a waiting folder, the lock released meanwhile, and keeps what it read for the walk.
+    void ReadAhead(std::unique_lock<std::mutex>& lock, Folders::iterator next);
     Folders::iterator FirstWaiting();
     bool RoomAhead() const;
-    void AddSubfolders(const FolderPlace& place, const std::string& path, const FolderContents& contents);
+    // Adds the subfolders of a folder just read to those waiting; returns how many.
+    std::size_t AddSubfolders(const FolderPlace& place, const std::string& path, const FolderContents& contents);
+    void WakeReaders(std::size_t newFolders);
     void Forget(Folders::iterator folder);
 
     const FolderReadPlan plan_;
@@ -65,6 +69,8 @@ private:
     std::condition_variable folderRead_;  // for the walk: a folder that it waits for is read
     Folders folders_;
     std::size_t readersBusy_ = 0;
+    std::size_t readersIdle_ = 0;
+    bool walkWaiting_ = false;
     std::size_t foldersRead_ = 0;  // read and not yet taken
     std::size_t entriesRead_ = 0;  // their entries
     bool dropped_ = false;
