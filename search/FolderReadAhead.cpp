@@ -43,8 +43,13 @@ void FolderReadAhead::Drop() {
     workWaiting_.notify_all();
 }
 
-bool FolderReadAhead::RoomAhead() const {
-    return foldersRead_ + readersBusy_ < kFoldersAhead && entriesRead_ < kEntriesAhead;
+bool FolderReadAhead::RoomAhead() {
+    // Readers that have run the whole way ahead rest until the walk has taken half of what waits,
+    // so that they are woken once for many folders rather than once for each.
+    const std::size_t foldersAhead = foldersRead_ + readersBusy_;
+    if (foldersAhead >= kFoldersAhead || entriesRead_ >= kEntriesAhead) resting_ = true;
+    else if (foldersAhead <= kFoldersAhead / 2 && entriesRead_ <= kEntriesAhead / 2) resting_ = false;
+    return !resting_;
 }
 
 FolderReadAhead::Folders::iterator FolderReadAhead::FirstWaiting() {
@@ -129,16 +134,23 @@ void FolderReadAhead::ReadAhead(std::unique_lock<std::mutex>& lock, Folders::ite
 
 void FolderReadAhead::WakeReaders(std::size_t newFolders) {
     // Each wake-up costs the woken thread a turn on a processor: only as many as there is work for.
-    if (readersIdle_ == 0 || newFolders == 0) return;
+    if (readersIdle_ == 0 || newFolders == 0 || resting_) return;
     if (newFolders == 1) workWaiting_.notify_one();
     else workWaiting_.notify_all();
+}
+
+void FolderReadAhead::WakeRestingReaders() {
+    if (resting_ && readersIdle_ > 0 && RoomAhead()) workWaiting_.notify_all();
 }
 
 std::optional<FolderContents> FolderReadAhead::Take(const FolderPlace& place) {
     std::unique_lock lock(mutex_);
     while (!folders_.empty() && folders_.begin()->first < place) Forget(folders_.begin());
     const auto folder = folders_.find(place);
-    if (folder == folders_.end()) return std::nullopt;
+    if (folder == folders_.end()) {
+        WakeRestingReaders();
+        return std::nullopt;
+    }
 
     if (folder->second.state == State::Waiting) {
         // Its turn has come before a reader's: the walk's thread reads it, as it would without
@@ -178,6 +190,6 @@ std::optional<FolderContents> FolderReadAhead::Take(const FolderPlace& place) {
         entriesRead_ -= contents->EntryCount();
     }
     folders_.erase(folder);
-    WakeReaders(1); // room for one more
+    WakeRestingReaders();
     return contents;
 }

@@ -55,10 +55,11 @@ private:
     // Reads a waiting folder, the lock released meanwhile, and keeps what it read for the walk.
     void ReadAhead(std::unique_lock<std::mutex>& lock, Folders::iterator next);
     Folders::iterator FirstWaiting();
-    bool RoomAhead() const;
+    bool RoomAhead();
     // Adds the subfolders of a folder just read to those waiting; returns how many.
     std::size_t AddSubfolders(const FolderPlace& place, const std::string& path, const FolderContents& contents);
     void WakeReaders(std::size_t newFolders);
+    void WakeRestingReaders();
     void Forget(Folders::iterator folder);
 
     const FolderReadPlan plan_;
@@ -71,6 +72,7 @@ private:
     std::size_t readersBusy_ = 0;
     std::size_t readersIdle_ = 0;
     bool walkWaiting_ = false;
+    bool resting_ = false; // the readers wait until the walk has taken half of what they read
     std::size_t foldersRead_ = 0;  // read and not yet taken
     std::size_t entriesRead_ = 0;  // their entries
     bool dropped_ = false;

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr unsigned kFailCriticalErrors = 1;
-// Reads from disk wait on the device, not on the processor: a few more readers than cores keep
-// several reads in flight.
-constexpr int kReadAheadThreads = 4;
+// Reads from the disk wait on the device, not on a processor: with several in flight the device
+// serves them together. On a warm cache the readers soon have the whole way ahead read and rest.
+constexpr int kReadAheadThreads = 8;
 constexpr const char* kForbiddenNameCharacters = "*|><?:/\\";
 constexpr const char* kForbiddenNameText =
     "El nombre de archivo no puede contener ninguno de estos caracteres : / \\ * ? : | < > ";
