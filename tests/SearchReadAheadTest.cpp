@@ -116,9 +116,10 @@ TEST(SearchReadAhead, StopsNestedSearchesAndChangedOptionsGoAsWithoutReadingAhea
 // handler brings its own, and they judge the rest of that very folder.
 TEST(SearchReadAhead, SearchStartedFromAFileJudgesTheRestOfItsFolderByItsOwnPatterns) {
     TempFolder project;
+    // Takes and notes alternate in a listing sorted by name, as Windows gives it.
     for (int i = 0; i < 10; ++i) {
-        project.File("Sesion/take" + std::to_string(i) + ".wav");
-        project.File("Sesion/note" + std::to_string(i) + ".txt");
+        project.File("Sesion/toma" + std::to_string(i) + ".wav");
+        project.File("Sesion/toma" + std::to_string(i) + ".txt");
     }
     project.File("Sesion/Sub/later.txt");
     TempFolder other;
