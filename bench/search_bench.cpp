@@ -2,7 +2,8 @@
 // trees of 50,000 and 500,000 files, warm and then read from the disk, checks that all found the
 // same files, and measures the memory that a list of a million found paths holds.
 //
-// Run as `search_bench`; it starts itself again as `search_bench --engine DIR` (one search, as a
+// Run as `search_bench [SESSIONS...]`: trees of that many sessions of 50 folders of 20 files each,
+// by default 50 and 500. It starts itself again as `search_bench --engine DIR` (one search, as a
 // process of its own, with `--no-read-ahead` the walk alone) and `search_bench --floor DIR` for
 // the rounds read from the disk, where every contender pays for starting from the disk as well.
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -135,15 +137,17 @@ bool FdIsThere() {
     }
 }
 
-// One tree: the answers compared, then the warm round and the round read from the disk.
-bool MeasureTree(int sessions, bool withFd) {
+struct Tree {
+    explicit Tree(int sessions) : root(scratch.Path() + "/proyecto"), shape(bench::BuildProjectTree(root, kNames, sessions)) {}
     bench::ScratchFolder scratch;
-    const std::string root = scratch.Path() + "/proyecto";
-    const auto buildStart = std::chrono::steady_clock::now();
-    const bench::TreeShape shape = bench::BuildProjectTree(root, kNames, sessions);
-    const std::chrono::duration<double> built = std::chrono::steady_clock::now() - buildStart;
-    std::printf("\n== tree of %d folders, %d files (built in %.0f s) in %s\n", shape.folders, shape.files,
-                built.count(), scratch.Path().c_str());
+    std::string root;
+    bench::TreeShape shape;
+};
+
+// One tree: the answers compared, then the warm round and the round read from the disk.
+bool MeasureTree(const Tree& tree, bool withFd) {
+    const std::string& root = tree.root;
+    std::printf("\n== tree of %d folders, %d files in %s\n", tree.shape.folders, tree.shape.files, root.c_str());
 
     const std::set<std::string> byEngine = EngineFinds(root, -1);
     const std::set<std::string> byWalkAlone = EngineFinds(root, 0);
@@ -165,7 +169,7 @@ bool MeasureTree(int sessions, bool withFd) {
     std::printf("\n");
 
     // Warm: everything in the page cache; the engine and the floor in this process.
-    const int warmRounds = sessions > 100 ? 5 : 7;
+    const int warmRounds = tree.shape.files > 100000 ? 5 : 7;
     Engine engine(-1), walkAlone(0);
     const double engineWarm = bench::FastestOf(warmRounds, [&] { engine.Find(root); });
     const double walkAloneWarm = bench::FastestOf(warmRounds, [&] { walkAlone.Find(root); });
@@ -251,8 +255,15 @@ int main(int argc, char** argv) {
 
     const bool withFd = FdIsThere();
     if (!withFd) std::printf("fdfind is not installed (Debian's package fd-find): the comparison with fd is skipped\n");
+    std::vector<int> treeSessions;
+    for (const std::string& argument : arguments) treeSessions.push_back(std::stoi(argument));
+    if (treeSessions.empty()) treeSessions = {50, 500};
+    // Every tree is made before any is timed, so that no writing or removing of a tree goes on
+    // at the disk while another is read.
+    std::vector<std::unique_ptr<Tree>> trees;
+    for (const int sessions : treeSessions) trees.push_back(std::make_unique<Tree>(sessions));
     bool same = true;
-    for (const int sessions : {50, 500}) same = MeasureTree(sessions, withFd) && same;
+    for (const auto& tree : trees) same = MeasureTree(*tree, withFd) && same;
     MeasureMemory();
     return same ? 0 : 1;
 }
