@@ -47,8 +47,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::vector<std::strin
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns) {
-    constexpr int kSessions = 50;
+TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns, int sessions) {
     constexpr int kTakeFoldersEach = 49;
     TreeShape shape;
     int serial = 0;
@@ -62,12 +61,20 @@ TreeShape BuildProjectTree(const std::string& root, const std::vector<std::strin
             ++shape.files;
         }
     };
-    for (int session = 0; session < kSessions; ++session) {
+    for (int session = 0; session < sessions; ++session) {
         const std::string sessionFolder = root + "/Sesion " + std::to_string(session);
         fill(sessionFolder);
         for (int take = 0; take < kTakeFoldersEach; ++take) fill(sessionFolder + "/Tomas " + std::to_string(take));
     }
     return shape;
+}
+
+bool DropPageCache(std::string& why) {
+    ::sync();
+    std::ofstream control("/proc/sys/vm/drop_caches");
+    if (control << "3" << std::flush) return true;
+    why = "writing /proc/sys/vm/drop_caches was refused (it needs root)";
+    return false;
 }
 
 double Median(std::vector<double> values) {

@@ -39,9 +39,14 @@ struct TreeShape {
     int files = 0;
 };
 
-// Builds a project tree of 2,500 folders (50 sessions of 49 take folders each) under `root`, each
-// folder holding one file per name pattern, "%d" replaced by a running number.
-TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns);
+// Builds a project tree of `sessions` session folders of 49 take folders each (2,500 folders for
+// 50 sessions) under `root`, each folder holding one file per name pattern, "%d" replaced by a
+// running number.
+TreeShape BuildProjectTree(const std::string& root, const std::vector<std::string>& namePatterns, int sessions = 50);
+
+// Writes every file out and drops the page cache, so that the next reads come from the disk. It
+// needs root; false, with the reason, where the system refuses.
+bool DropPageCache(std::string& why);
 
 // The middle value of a few timings.
 double Median(std::vector<double> values);

@@ -70,4 +70,8 @@ namespace platform {
 // The details of the file or folder at `path` (a link followed); none when there is nothing there.
 std::optional<EntryDetails> DetailsOf(const std::string& path);
 
+// The details of an entry that a listing of `folderPath` gave, asked again once that listing is
+// closed: the same as the listing's own Details; none when the entry has gone.
+std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const ListedEntry& entry);
+
 } // namespace platform

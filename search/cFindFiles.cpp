@@ -2,13 +2,18 @@
 
 #include "platform/Drives.h"
 #include "platform/Paths.h"
-#include "platform/TextCase.h"
 #include "search/Failure.h"
+#include "search/FileNameRule.h"
+#include "search/FolderReadAhead.h"
 #include "search/PatternList.h"
+#include "search/ReadAheadSetting.h"
 
 namespace {
 
 constexpr unsigned kFailCriticalErrors = 1;
+// Reads from the disk wait on the device, not on a processor: with several in flight the device
+// serves them together. On a warm cache the readers soon have the whole way ahead read and rest.
+constexpr int kReadAheadThreads = 8;
 constexpr const char* kForbiddenNameCharacters = "*|><?:/\\";
 constexpr const char* kForbiddenNameText =
     "El nombre de archivo no puede contener ninguno de estos caracteres : / \\ * ? : | < > ";
@@ -20,7 +25,8 @@ std::shared_ptr<cFindFiles> cFindFiles::Create(platform::UserInterface& ui, plat
     return std::shared_ptr<cFindFiles>(new cFindFiles(ui, desktop));
 }
 
-cFindFiles::cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop) : ui_(ui), desktop_(desktop) {
+cFindFiles::cFindFiles(platform::UserInterface& ui, platform::Desktop* desktop)
+    : ui_(ui), desktop_(desktop), readAheadThreads_(kReadAheadThreads) {
     mColFiles = std::make_shared<StringList>();
     mColDrives = GetDrives();
     platform::SetErrorMode(kFailCriticalErrors);
@@ -48,22 +54,23 @@ void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern,
     }
 
     try {
+        // A search started inside a running one takes over its walk: what the outer walk had read
+        // ahead was read for the outer search's patterns.
+        if (readAhead_ != nullptr) readAhead_->Drop();
         mFilesCount = 0;
         mDirCount = 0;
         mTotalSize = 0;
         mStopSearch = false;
         mFileName = sFileName;
-        mLowerFileName = platform::LowerCase(sFileName);
         mFindOption = lFindOption;
         mColFiles = std::make_shared<StringList>();
 
         mPatterns = PreparePatternList(sPattern);
-        mLowerPatterns.clear();
-        for (const std::string& pattern : *mPatterns) mLowerPatterns.push_back(platform::LowerCase(pattern));
+        nameRule_ = std::make_shared<const FileNameRule>(*mPatterns, mFileName, mFindOption);
 
         RaiseInitSearch();
 
-        if (!sDirPath.empty()) SearchFolder(sDirPath, std::nullopt);
+        if (!sDirPath.empty()) SearchTree(sDirPath, std::nullopt);
         else SearchEveryDrive();
 
         ui_.PumpMessages();
@@ -78,7 +85,11 @@ void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern,
 void cFindFiles::StopSearch() {
     ui_.PumpMessages();
     mStopSearch = true;
+    // No folder not yet entered is walked now: nothing more needs reading.
+    if (readAhead_ != nullptr) readAhead_->Drop();
 }
+
+void SetReadAheadThreads(cFindFiles& engine, int threads) { engine.readAheadThreads_ = threads; }
 
 std::shared_ptr<StringList> cFindFiles::ColExtensions() const {
     if (!mPatterns) return nullptr;

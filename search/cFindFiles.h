@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
-struct ListedEntry;
-class FolderListing;
-} // namespace platform
+class FileNameRule;
+class FolderReadAhead;
+struct FolderContents;
+struct FolderReadPlan;
 
 // The file-search engine: walks a folder (with its subfolders when asked) or every drive, and
 // reports each file whose name fits a list of wildcard patterns through the events, counting
@@ -127,15 +127,24 @@ private:
         std::uint64_t volume = 0;
         bool volumeShared = false;
     };
+    // A subfolder to walk: its name, and its position among the subfolders that the read of its
+    // folder gave, which places it in the read-ahead's order.
+    struct Subfolder {
+        std::string name;
+        std::uint32_t position = 0;
+    };
     void SearchEveryDrive();
-    void SearchFolder(std::string path, const std::optional<DriveWalk>& drive);
-    // Reports the files of one folder and returns the names of the subfolders to walk.
-    std::vector<std::string> ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive);
+    // Walks the tree below `root`, with folders read ahead of the walk on threads that end with it.
+    void SearchTree(const std::string& root, const std::optional<DriveWalk>& drive);
+    // `place` is the folder's place in the tree's walk, as the read-ahead knows it.
+    void SearchFolder(std::string path, const std::optional<DriveWalk>& drive, const std::vector<std::uint32_t>& place);
+    // Reports the files of one folder and returns the subfolders to walk.
+    std::vector<Subfolder> ReportFolderFiles(const std::string& path, const std::optional<DriveWalk>& drive,
+                                             const std::vector<std::uint32_t>& place);
+    FolderContents ReadCurrentFolder(const std::string& path) const;
     // Notes a folder of a shared file system as walked; false when it already was, in this search
     // of every drive.
     bool FirstVisit(std::uint64_t volume, std::uint64_t fileId);
-    bool FitsPatterns(const std::string& name) const;
-    bool MatchFileName(const std::string& name) const;
     void AddFoundFile(const std::string& path, std::uint64_t size);
     std::shared_ptr<StringList> GetDrives() const;
     DateTime FileTimeToDate(platform::FileTime time) const { return DateTime::FromFileTime(time); }
@@ -157,9 +166,15 @@ private:
     bool mStopSearch = false;
     std::int32_t mFindOption = 0;
     std::optional<std::vector<std::string>> mPatterns;
-    std::vector<std::string> mLowerPatterns; // mPatterns in small letters, set with it
     std::string mFileName;
-    std::string mLowerFileName; // mFileName in small letters, set with it
+    // mPatterns, mFileName and mFindOption as the walk applies them, made anew by each search.
+    std::shared_ptr<const FileNameRule> nameRule_;
     SearchFilters filters_;     // mMaxFileSize, mMinFileSize, mAttributes and the six date bounds
     std::set<std::pair<std::uint64_t, std::uint64_t>> walkedFolders_; // volume and id, on shared drives
+
+    // The read-ahead of the tree being walked, while one is; a stop or a search started inside
+    // this one drops it.
+    FolderReadAhead* readAhead_ = nullptr;
+    int readAheadThreads_;
+    friend void SetReadAheadThreads(cFindFiles& engine, int threads);
 };

@@ -132,4 +132,11 @@ std::optional<EntryDetails> DetailsOf(const std::string& path) {
     return DetailsAt(AT_FDCWD, path.c_str(), S_ISLNK(own.st_mode));
 }
 
+std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const ListedEntry& entry) {
+    std::string path = folderPath;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += entry.name;
+    return DetailsAt(AT_FDCWD, path.c_str(), entry.isLink);
+}
+
 } // namespace platform

@@ -128,6 +128,15 @@ std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) con
     return details;
 }
 
+std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const ListedEntry& entry) {
+    // The name, which holds no wildcard on Windows, is its own pattern; a short name that fits it
+    // too is passed over.
+    FolderListing listing(folderPath, entry.name);
+    for (ListedEntry listed; listing.Next(listed);)
+        if (listed.name == entry.name) return listing.Details(listed);
+    return std::nullopt;
+}
+
 std::optional<EntryDetails> DetailsOf(const std::string& path) {
     const auto wide = LongPath(path);
     if (!wide) return std::nullopt;

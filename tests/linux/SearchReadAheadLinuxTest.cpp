@@ -1,0 +1,112 @@
+// Folders read ahead of the walk where Linux decides what a listing shows: links, folders that
+// cannot be read, names that are not UTF-8; and the readers' threads, which end with the search.
+
+#include "support/SearchTranscript.h"
+#include "support/TempFolder.h"
+#include "support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using testing_support::kProjectPatterns;
+using testing_support::kReadAheadWays;
+using testing_support::RecordSearch;
+using testing_support::SearchBench;
+using testing_support::TempFolder;
+
+TEST(SearchReadAhead, LinksUnreadableFoldersAndNamesThatAreNotUtf8GoAsWithoutReadingAhead) {
+    TempFolder project;
+    TempFolder outside;
+    outside.File("elsewhere.wav");
+    const std::string notUtf8 = "toma\xff\xfe";
+    for (int session = 0; session < 3; ++session) {
+        const std::string s = "Sesion " + std::to_string(session);
+        for (int take = 0; take < 4; ++take) {
+            const std::string t = s + "/Tomas " + std::to_string(take);
+            project.File(t + "/a.wav");
+            project.File(t + "/" + notUtf8 + ".WAV", "abc");
+            project.File(t + "/" + notUtf8 + "/b.cue");
+            project.File(t + "/notes.txt");
+            project.Link(t + "/loop", "..");                           // a link back up
+            project.Link(t + "/out", outside.Path());                  // a way out of the project
+            project.Link(t + "/alias.wav", project / (t + "/a.wav"));  // a link to a file
+            project.Link(t + "/dangling.wav", project / "missing.wav"); // leads nowhere
+        }
+        // Folders that the search may not list, one of them below a folder that it may.
+        project.File(s + "/Cerrada/secret.wav");
+        project.File(s + "/Abierta/Cerrada/secret.wav");
+        project.File(s + "/Abierta/c.h2");
+        ASSERT_EQ(::chmod((project / (s + "/Cerrada")).c_str(), 0), 0);
+        ASSERT_EQ(::chmod((project / (s + "/Abierta/Cerrada")).c_str(), 0), 0);
+    }
+    ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
+
+    const int failures = testing_support::RunUnprivileged([&] {
+        int failed = 0;
+        for (const char* patterns : {kProjectPatterns, "*.wav", ""}) {
+            auto search = [&](SearchBench& bench) { bench.engine->Find(project.Path(), patterns, "", 1); };
+            const auto alone = RecordSearch(0, search);
+            if (alone.size() < 30) failed |= 1;
+            for (const auto& way : kReadAheadWays) {
+                const auto ahead = RecordSearch(way, search);
+                if (ahead == alone) continue;
+                failed |= 2;
+                for (std::size_t i = 0; i < std::max(ahead.size(), alone.size()); ++i) {
+                    const std::string a = i < ahead.size() ? ahead[i] : "(none)";
+                    const std::string b = i < alone.size() ? alone[i] : "(none)";
+                    if (a == b) continue;
+                    std::fprintf(stderr, "\"%s\": event %zu is %s reading ahead, %s without\n", patterns, i, a.c_str(),
+                                 b.c_str());
+                    break;
+                }
+            }
+        }
+        return failed;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+// The threads of this process, as the system counts them.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST(SearchReadAhead, NoReaderOutlivesTheSearch) {
+    TempFolder project;
+    for (int folder = 0; folder < 20; ++folder) project.File("F" + std::to_string(folder) + "/Sub/a.wav");
+    TempFolder other;
+    other.File("Sub/b.wav");
+    const std::size_t before = ThreadCount();
+
+    struct {
+        const char* what;
+        std::function<void(SearchBench&)> onSecondFile;
+    } cases[] = {
+        {"a whole search", nullptr},
+        {"a stopped search", [](SearchBench& bench) { bench.engine->StopSearch(); }},
+        {"a nested search", [&](SearchBench& bench) { bench.engine->Find(other.Path(), kProjectPatterns, "", 1); }},
+    };
+    for (const auto& c : cases) {
+        SearchBench bench;
+        std::size_t during = 0;
+        bench.recorder.onGetFile = [&](const std::string&) {
+            if (bench.engine->FilesCount() != 2 || during != 0) return;
+            during = ThreadCount();
+            if (c.onSecondFile) c.onSecondFile(bench);
+        };
+        bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+        EXPECT_GT(during, before) << c.what; // the readers were there
+        EXPECT_EQ(ThreadCount(), before) << c.what;
+    }
+}
+
+} // namespace
