@@ -97,6 +97,19 @@ bool IsFullFolderPath(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A full path as the shell gives a chosen folder's: from the drive's or share's root, "." and
+// ".." resolved, no backslash at the end but a drive root's. Empty where it cannot be had.
+std::wstring PlainFolderPath(const std::wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size) return {};
+    full.resize(written);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
 } // namespace
 
 std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
@@ -112,8 +125,8 @@ std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::stri
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (chosen == nullptr) return {};
     std::string path;
-    if (IsFullFolderPath(typed)) {
-        path = ToUtf8(typed);
+    if (const std::wstring plain = IsFullFolderPath(typed) ? PlainFolderPath(typed) : L""; !plain.empty()) {
+        path = ToUtf8(plain);
     } else {
         // The path of any length that the shell gives for the item; empty when it has none.
         PWSTR wide = nullptr;

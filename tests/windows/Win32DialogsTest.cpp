@@ -10,6 +10,10 @@
 #include "platform/windows/Win32Window.h"
 #include "platform/windows/Win32WindowSystem.h"
 
+#include "support/TempFolder.h"
+
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,8 +59,9 @@ protected:
     HWND Backup() const { return reinterpret_cast<HWND>(backup_->Handle()); }
 
     // Runs `show`, which shows a standard dialog on this thread, while another thread looks at
-    // the program and then cancels the dialog as the user's Escape key would.
-    WhileShown Watch(const std::function<void()>& show) {
+    // the program and then answers the dialog by `answer`: by default it cancels it, as the
+    // user's Escape key would.
+    WhileShown Watch(const std::function<void()>& show, const std::function<void(HWND)>& answer = {}) {
         WhileShown seen;
         const DWORD thread = ::GetCurrentThreadId();
         std::thread watcher([&] {
@@ -69,7 +74,10 @@ protected:
             seen.owner = ::GetWindow(dialog, GW_OWNER);
             seen.mainEnabled = ::IsWindowEnabled(Main()) != FALSE;
             seen.backupEnabled = ::IsWindowEnabled(Backup()) != FALSE;
-            ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            if (answer)
+                answer(dialog);
+            else
+                ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         show();
         watcher.join();
@@ -112,6 +120,36 @@ TEST_F(Win32Dialogs, FolderChooserHoldsEveryWindowOfTheProgram) {
     EXPECT_EQ(chosen, "") << "a cancelled choice";
     EXPECT_TRUE(::IsWindowEnabled(Main()));
     EXPECT_TRUE(::IsWindowEnabled(Backup()));
+}
+
+TEST_F(Win32Dialogs, FullPathTypedIntoTheFolderChooserComesBackInItsPlainForm) {
+    testing_support::TempFolder place;
+    const std::string project = place.Folder("Proyecto");
+    const struct {
+        const char* form;
+        std::string typed;
+    } cases[] = {
+        {"with a trailing backslash", project + "\\"},
+        {"with a folder left again", project + "\\..\\Proyecto"},
+        {"with the folder itself named again", project + "\\."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        // The tree holds another folder; the user types the project's path and presses OK.
+        auto typeAndConfirm = [&](HWND chooser) {
+            const std::wstring selected = platform::ToUtf16Text(place.Path());
+            ::SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(selected.c_str()));
+            const std::wstring typed = platform::ToUtf16Text(c.typed);
+            ::SendMessageW(::FindWindowExW(chooser, nullptr, L"Edit", nullptr), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+            ::PostMessageW(chooser, WM_COMMAND, IDOK, 0);
+        };
+        std::string chosen;
+        const WhileShown seen =
+            Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad"); }, typeAndConfirm);
+        ASSERT_TRUE(seen.appeared) << "no folder chooser";
+        // What the search, the backup's name and the cleanup all start from.
+        EXPECT_EQ(chosen, project);
+    }
 }
 
 } // namespace
