@@ -123,6 +123,37 @@ TEST_F(Win32Controls, TextsGoThroughTheirControlsAsUtf8) {
     EXPECT_EQ(::SendMessageW(Hwnd("list"), LB_GETCOUNT, 0, 0), 0);
 }
 
+TEST_F(Win32Controls, NamesBeyondTheBasicPlaneAndLoneSurrogatesComeBackExactly) {
+    // Names the system allows in paths: a character beyond the basic plane, and a lone surrogate
+    // (as the UTF-8 that it would have on its own), each going in and out of the path box and the list.
+    const struct {
+        const char* kind;
+        std::wstring wide;
+    } names[] = {
+        {"beyond the basic plane", L"C:\\Toma \U0001F3B8.wav"},
+        {"lone high surrogate", std::wstring(L"C:\\Toma ") + wchar_t(0xD83C) + L".wav"},
+        {"lone low surrogate", std::wstring(L"C:\\Toma ") + wchar_t(0xDFB8) + L".wav"},
+    };
+    auto& path = Named<platform::TextBox>("path");
+    auto& list = Named<platform::ListBox>("list");
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.kind);
+        const std::string utf8 = platform::ToUtf8(name.wide);
+        ::SetWindowTextW(Hwnd("path"), name.wide.c_str()); // as the folder chooser's answer or typing puts it
+        EXPECT_EQ(path.Text(), utf8);
+        path.SetText(utf8);
+        wchar_t shown[64] = {};
+        ::GetWindowTextW(Hwnd("path"), shown, static_cast<int>(std::size(shown)));
+        EXPECT_EQ(std::wstring(shown), name.wide);
+
+        list.Clear();
+        list.Add(std::vector<std::string>{utf8});
+        wchar_t entry[64] = {};
+        ::SendMessageW(Hwnd("list"), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+        EXPECT_EQ(std::wstring(entry), name.wide);
+    }
+}
+
 TEST_F(Win32Controls, LabelSizedToItsTextGrowsAndAWrappingOneKeepsItsSize) {
     const std::string text = "Inicio : 10:20:30 y algo más de texto";
     for (const char* name : {"sized", "wrapped"}) Named<platform::Label>(name).SetText(text);
