@@ -154,6 +154,35 @@ TEST_F(Win32Controls, NamesBeyondTheBasicPlaneAndLoneSurrogatesComeBackExactly) 
     }
 }
 
+TEST_F(Win32Controls, MovedToAScreenOfAnotherDpiTheControlsAndTheListsScrollFollow) {
+    auto& list = Named<platform::ListBox>("list");
+    const std::string longest = "C:\\Sonido\\Proyectos\\2026\\Una canción con un nombre muy largo\\Toma 01.wav";
+    list.Add(std::vector<std::string>{"a.wav", longest});
+    window->Show();
+
+    // What the system sends when the window lands on a screen of 144 dots per inch.
+    constexpr unsigned kNewDpi = 144;
+    RECT suggested{0, 0, 800, 700};
+    ::SendMessageW(window->Hwnd(), WM_DPICHANGED, MAKEWPARAM(kNewDpi, kNewDpi), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(window->Dpi(), kNewDpi);
+    EXPECT_TRUE(testing_support::SameRect(RectInParent(Hwnd("list")), platform::TwipsRect(150, 750, 2700, 600, kNewDpi)))
+        << testing_support::Describe(RectInParent(Hwnd("list")));
+
+    // The longest entry, in the list's new font, can still be scrolled to its end.
+    HDC context = ::GetDC(Hwnd("list"));
+    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(Hwnd("list"), WM_GETFONT, 0, 0)));
+    const std::wstring wide = platform::ToUtf16Text(longest);
+    SIZE size{};
+    ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(context, before);
+    ::ReleaseDC(Hwnd("list"), context);
+    EXPECT_GE(::SendMessageW(Hwnd("list"), LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+
+    // A later entry adds to that width, never takes it back.
+    list.Add(std::vector<std::string>{"b.wav"});
+    EXPECT_GE(::SendMessageW(Hwnd("list"), LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+}
+
 TEST_F(Win32Controls, LabelSizedToItsTextGrowsAndAWrappingOneKeepsItsSize) {
     const std::string text = "Inicio : 10:20:30 y algo más de texto";
     for (const char* name : {"sized", "wrapped"}) Named<platform::Label>(name).SetText(text);
