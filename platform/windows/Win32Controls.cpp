@@ -7,12 +7,47 @@
 namespace platform {
 namespace {
 
-std::string TextOf(HWND hwnd) {
+constexpr int kListMargin = 6;
+
+// Widths of texts in a control's font.
+class TextMeasure {
+public:
+    explicit TextMeasure(HWND control)
+        : control_(control), context_(::GetDC(control)),
+          before_(::SelectObject(context_, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)))) {}
+    ~TextMeasure() {
+        ::SelectObject(context_, before_);
+        ::ReleaseDC(control_, context_);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+
+    int Width(const std::wstring& text) const {
+        SIZE size{};
+        ::GetTextExtentPoint32W(context_, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    }
+
+    int LineHeight() const {
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(context_, &metrics);
+        return static_cast<int>(metrics.tmHeight);
+    }
+
+private:
+    HWND control_;
+    HDC context_;
+    HGDIOBJ before_;
+};
+
+std::wstring WideTextOf(HWND hwnd) {
     const int length = ::GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), length + 1)));
-    return ToUtf8(text);
+    return text;
 }
+
+std::string TextOf(HWND hwnd) { return ToUtf8(WideTextOf(hwnd)); }
 
 void SetTextOf(HWND hwnd, const std::string& text) { ::SetWindowTextW(hwnd, ToUtf16Text(text).c_str()); }
 
@@ -61,31 +96,25 @@ public:
     using Win32Control::Win32Control;
     void Clear() override {
         ::SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
-        widest_ = 0;
         ::SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, 0, 0);
     }
     void Add(std::span<const std::string> entries) override {
         ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-        HDC context = ::GetDC(hwnd_);
-        const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
-        for (const std::string& entry : entries) {
-            const std::wstring text = ToUtf16Text(entry);
-            ::SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            SIZE size{};
-            ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
-            widest_ = std::max(widest_, static_cast<int>(size.cx));
+        // The widest entry so far is what the scroll bar reaches already.
+        int widest = std::max(0, static_cast<int>(::SendMessageW(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)) - kListMargin);
+        {
+            const TextMeasure measure(hwnd_);
+            for (const std::string& entry : entries) {
+                const std::wstring text = ToUtf16Text(entry);
+                ::SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+                widest = std::max(widest, measure.Width(text));
+            }
         }
-        ::SelectObject(context, before);
-        ::ReleaseDC(hwnd_, context);
         // A path longer than the box is scrolled to, as the list's scroll bar shows.
-        ::SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_ + kMargin), 0);
+        ::SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + kListMargin), 0);
         ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(hwnd_, nullptr, TRUE);
     }
-
-private:
-    static constexpr int kMargin = 6;
-    int widest_ = 0;
 };
 
 class Win32CheckBox final : public Win32Control<CheckBox> {
@@ -227,21 +256,26 @@ namespace {
 
 // The size of the control's text on one line in its font, and the height of a line.
 SIZE OneLineTextExtent(HWND control) {
-    const int length = ::GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), length + 1)));
-    HDC context = ::GetDC(control);
-    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW metrics{};
-    ::GetTextMetricsW(context, &metrics);
-    ::SelectObject(context, before);
-    ::ReleaseDC(control, context);
-    return {size.cx, metrics.tmHeight};
+    const TextMeasure measure(control);
+    return {measure.Width(WideTextOf(control)), measure.LineHeight()};
 }
 
 } // namespace
+
+void FitListScrollToEntries(HWND list) {
+    int widest = 0;
+    const TextMeasure measure(list);
+    const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0) continue;
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(std::max<LRESULT>(
+            0, ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data())))));
+        widest = std::max(widest, measure.Width(text));
+    }
+    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, count > 0 ? static_cast<WPARAM>(widest + kListMargin) : 0, 0);
+}
 
 void SizeLabelToText(HWND label) {
     const SIZE size = OneLineTextExtent(label);

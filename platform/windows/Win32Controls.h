@@ -31,6 +31,10 @@ std::unique_ptr<Control> AdaptControl(const ControlRow& row, HWND hwnd);
 // can click or type into, and what takes the keyboard focus.
 bool Usable(HWND control);
 
+// Lets a list box scroll to the end of its widest entry in its present font, as after a change of
+// the font.
+void FitListScrollToEntries(HWND list);
+
 // Sizes a label that sizes itself to its text: its text on one line in its font.
 void SizeLabelToText(HWND label);
 

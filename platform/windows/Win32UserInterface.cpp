@@ -7,11 +7,64 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
+namespace {
+
+// The shown top-level windows of the program on this thread.
+std::vector<HWND> ProgramWindows() {
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            if (::IsWindowVisible(window) && Win32Window::Owning(window) != nullptr)
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// A standard dialog of the program is modal to all of its windows, not only to its owner, which
+// the system disables by itself: no handler of another window runs while the dialog waits, as
+// none does under the modal dialogs of the Qt toolkit.
+class ProgramModal {
+public:
+    // `wanted` owns the dialog where it is a shown window of the program; else the active one,
+    // else any shown one, so that the dialog never stands alone beside the program's windows.
+    explicit ProgramModal(HWND wanted) {
+        const std::vector<HWND> windows = ProgramWindows();
+        auto ours = [&](HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); };
+        const HWND active = ::GetActiveWindow();
+        owner_ = ours(wanted) ? wanted : ours(active) ? active : windows.empty() ? nullptr : windows.front();
+        for (HWND window : windows) {
+            if (window == owner_ || !::IsWindowEnabled(window)) continue;
+            ::EnableWindow(window, FALSE);
+            held_.push_back(window);
+        }
+    }
+    ~ProgramModal() {
+        for (HWND window : held_)
+            if (::IsWindow(window)) ::EnableWindow(window, TRUE);
+    }
+    ProgramModal(const ProgramModal&) = delete;
+    ProgramModal& operator=(const ProgramModal&) = delete;
+
+    HWND Owner() const { return owner_; }
+
+private:
+    HWND owner_ = nullptr;
+    std::vector<HWND> held_;
+};
+
+} // namespace
 
 void Win32UserInterface::ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) {
     const std::wstring caption = ToUtf16Text(title ? *title : applicationTitle_);
-    ::MessageBoxW(::GetActiveWindow(), ToUtf16Text(text).c_str(), caption.c_str(),
+    const ProgramModal modal(::GetActiveWindow());
+    ::MessageBoxW(modal.Owner(), ToUtf16Text(text).c_str(), caption.c_str(),
                   MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
@@ -44,13 +97,27 @@ bool IsFullFolderPath(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A full path as the shell gives a chosen folder's: from the drive's or share's root, "." and
+// ".." resolved, no backslash at the end but a drive root's. Empty where it cannot be had.
+std::wstring PlainFolderPath(const std::wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size) return {};
+    full.resize(written);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
 } // namespace
 
 std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
     const std::wstring heading = ToUtf16Text(title);
     std::wstring typed;
+    const ProgramModal modal(reinterpret_cast<HWND>(owner));
     BROWSEINFOW browse{};
-    browse.hwndOwner = reinterpret_cast<HWND>(owner);
+    browse.hwndOwner = modal.Owner();
     browse.lpszTitle = heading.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowserStarted;
@@ -58,8 +125,8 @@ std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::stri
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (chosen == nullptr) return {};
     std::string path;
-    if (IsFullFolderPath(typed)) {
-        path = ToUtf8(typed);
+    if (const std::wstring plain = IsFullFolderPath(typed) ? PlainFolderPath(typed) : L""; !plain.empty()) {
+        path = ToUtf8(plain);
     } else {
         // The path of any length that the shell gives for the item; empty when it has none.
         PWSTR wide = nullptr;

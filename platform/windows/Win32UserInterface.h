@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The user interface as the system's standard dialogs show it.
+// The user interface as the system's standard dialogs show it. Each is owned by a window of the
+// program and holds all of them until it is answered.
 class Win32UserInterface final : public UserInterface {
 public:
     explicit Win32UserInterface(std::string applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}

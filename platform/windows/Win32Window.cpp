@@ -206,6 +206,7 @@ void Win32Window::PlaceControls() {
         ::SetWindowPos(control.hwnd, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == ControlKind::AutoSizeLabel) SizeLabelToText(control.hwnd);
         if (row.kind == ControlKind::Button) WrapButtonTextWhereItMustWrap(control.hwnd);
+        if (row.kind == ControlKind::ListBox) FitListScrollToEntries(control.hwnd);
     }
 }
 

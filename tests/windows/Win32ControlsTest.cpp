@@ -102,6 +102,66 @@ TEST_F(Win32Controls, TextsGoThroughTheirControlsAsUtf8) {
     EXPECT_EQ(::SendMessageW(Hwnd("list"), LB_GETCOUNT, 0, 0), 0);
 }
 
+TEST_F(Win32Controls, NamesBeyondTheBasicPlaneAndLoneSurrogatesComeBackExactly) {
+    // Names the system allows in paths: a character beyond the basic plane, and a lone surrogate
+    // (as the UTF-8 that it would have on its own), each going in and out of the path box and the list.
+    const struct {
+        const char* kind;
+        std::wstring wide;
+    } names[] = {
+        {"beyond the basic plane", L"C:\\Toma \U0001F3B8.wav"},
+        {"lone high surrogate", std::wstring(L"C:\\Toma ") + wchar_t(0xD83C) + L".wav"},
+        {"lone low surrogate", std::wstring(L"C:\\Toma ") + wchar_t(0xDFB8) + L".wav"},
+    };
+    auto& path = Named<platform::TextBox>("path");
+    auto& list = Named<platform::ListBox>("list");
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.kind);
+        const std::string utf8 = platform::ToUtf8(name.wide);
+        ::SetWindowTextW(Hwnd("path"), name.wide.c_str()); // as the folder chooser's answer or typing puts it
+        EXPECT_EQ(path.Text(), utf8);
+        path.SetText(utf8);
+        wchar_t shown[64] = {};
+        ::GetWindowTextW(Hwnd("path"), shown, static_cast<int>(std::size(shown)));
+        EXPECT_EQ(std::wstring(shown), name.wide);
+
+        list.Clear();
+        list.Add(std::vector<std::string>{utf8});
+        wchar_t entry[64] = {};
+        ::SendMessageW(Hwnd("list"), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+        EXPECT_EQ(std::wstring(entry), name.wide);
+    }
+}
+
+TEST_F(Win32Controls, MovedToAScreenOfAnotherDpiTheControlsAndTheListsScrollFollow) {
+    auto& list = Named<platform::ListBox>("list");
+    const std::string longest = "C:\\Sonido\\Proyectos\\2026\\Una canción con un nombre muy largo\\Toma 01.wav";
+    list.Add(std::vector<std::string>{"a.wav", longest});
+    window->Show();
+
+    // What the system sends when the window lands on a screen of 144 dots per inch.
+    constexpr unsigned kNewDpi = 144;
+    RECT suggested{0, 0, 800, 700};
+    ::SendMessageW(window->Hwnd(), WM_DPICHANGED, MAKEWPARAM(kNewDpi, kNewDpi), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(window->Dpi(), kNewDpi);
+    EXPECT_TRUE(testing_support::SameRect(RectInParent(Hwnd("list")), platform::TwipsRect(150, 750, 2700, 600, kNewDpi)))
+        << testing_support::Describe(RectInParent(Hwnd("list")));
+
+    // The longest entry, in the list's new font, can still be scrolled to its end.
+    HDC context = ::GetDC(Hwnd("list"));
+    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(Hwnd("list"), WM_GETFONT, 0, 0)));
+    const std::wstring wide = platform::ToUtf16Text(longest);
+    SIZE size{};
+    ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(context, before);
+    ::ReleaseDC(Hwnd("list"), context);
+    EXPECT_GE(::SendMessageW(Hwnd("list"), LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+
+    // A later entry adds to that width, never takes it back.
+    list.Add(std::vector<std::string>{"b.wav"});
+    EXPECT_GE(::SendMessageW(Hwnd("list"), LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+}
+
 TEST_F(Win32Controls, LabelSizedToItsTextGrowsAndAWrappingOneKeepsItsSize) {
     const std::string text = "Inicio : 10:20:30 y algo más de texto";
     for (const char* name : {"sized", "wrapped"}) Named<platform::Label>(name).SetText(text);
