@@ -106,7 +106,11 @@ void frmMain::cmdBrowserFolder_Click() {
     // A search started inside a running one would take over ColFiles and the searched folder
     // while the outer one still adds to them.
     if (Searching()) return;
-    IgnoreFailure([&] { txtPath->SetText(cFind->BrowseForFolder(Handle(), kBrowseTitle)); });
+    // Another program may close the window while the chooser is open: the engine lives until
+    // the chooser returns, and a closed window searches nothing.
+    const std::shared_ptr<cFindFiles> engine = cFind;
+    IgnoreFailure([&] { txtPath->SetText(engine->BrowseForFolder(Handle(), kBrowseTitle)); });
+    if (closed_) return;
     IgnoreFailure([&] { lstResult->Clear(); });
     IgnoreFailure([&] { lstResto->Clear(); });
     IgnoreFailure([&] { BuscarProyecto(); });

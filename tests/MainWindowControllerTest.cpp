@@ -347,6 +347,24 @@ TEST_F(MainWindowLifetime, ProgramEndsWhenNoWindowIsLeft) {
     EXPECT_TRUE(platform::PathExists(project / "a.wav"));
 }
 
+// Another program can close the window while the folder chooser that it opened is still open.
+TEST_F(MainWindowLifetime, ClosedWhileTheFolderChooserIsOpenItSearchesNothingAndGoesAfterTheClick) {
+    project.File("a.wav");
+    const std::weak_ptr<frmMain> window = OpenMainWindow();
+    FakeWindow& form = FakeWindowSystem::Of(window.lock()->Form());
+    ui.chosenFolder = project.Path();
+    ui.onChoose = [&] { form.ClickCloseBox(); };
+    form.Button("cmdBrowserFolder").Click();
+
+    EXPECT_FALSE(form.Shown());
+    EXPECT_TRUE(form.ListBox("lstResult").entries.empty());
+    EXPECT_EQ(form.Frame("Frame1(1)").Caption(), "Archivos del proyecto. ");
+    EXPECT_FALSE(window.expired()); // not from inside its own handler
+    windows.RunDeferred();
+    EXPECT_TRUE(window.expired());
+    EXPECT_EQ(windows.programEnded, 1);
+}
+
 TEST_F(MainWindowLifetime, ClosingDuringASearchStopsItAndDestroysTheWindowAfterIt) {
     const struct {
         const char* how;

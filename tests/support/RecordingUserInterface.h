@@ -31,6 +31,7 @@ public:
     std::string ChooseFolder(platform::WindowHandle owner, const std::string& title) override {
         chooserCalls.push_back({owner, title});
         if (chooserFails) throw std::runtime_error("the folder chooser failed");
+        if (onChoose) onChoose();
         return chosenFolder;
     }
     void SetMousePointer(platform::WindowHandle window, platform::MousePointer pointer) override {
@@ -51,6 +52,7 @@ public:
     bool chooserFails = false;
     std::function<void()> onPump;    // runs inside every pumped message
     std::function<void()> onMessage; // runs when a message box is shown
+    std::function<void()> onChoose;  // runs while the folder chooser is open
     std::function<void(platform::MousePointer)> onPointer; // runs when a pointer is set
 };
 
