@@ -262,6 +262,9 @@ int main(int argc, char** argv) {
     // at the disk while another is read.
     std::vector<std::unique_ptr<Tree>> trees;
     for (const int sessions : treeSessions) trees.push_back(std::make_unique<Tree>(sessions));
+    // The trees' writing to the disk would otherwise go on through the warm rounds, taking the
+    // processors that the readers need.
+    ::sync();
     bool same = true;
     for (const auto& tree : trees) same = MeasureTree(*tree, withFd) && same;
     MeasureMemory();
