@@ -61,17 +61,19 @@ FolderReadAhead::Folders::iterator FolderReadAhead::FirstWaiting() {
 
 std::size_t FolderReadAhead::AddSubfolders(const FolderPlace& place, const std::string& path,
                                           const FolderContents& contents) {
-    std::size_t added = 0;
+    // Made aside and then moved in whole: a failure on the way (no memory left) adds none of them,
+    // so that no subfolder waits under a folder that the walk reads again by itself.
+    Folders subfolders;
     FolderPlace subfolderPlace = place;
     subfolderPlace.push_back(0);
     for (const ListedSubfolder& subfolder : contents.subfolders) {
         const auto& details = subfolder.details;
-        if (details && !details->mountPoint && (!volume_ || details->volume == *volume_)) {
-            folders_.emplace(subfolderPlace, path + subfolder.name + platform::kPathSeparator);
-            ++added;
-        }
+        if (details && !details->mountPoint && (!volume_ || details->volume == *volume_))
+            subfolders.emplace(subfolderPlace, path + subfolder.name + platform::kPathSeparator);
         ++subfolderPlace.back();
     }
+    const std::size_t added = subfolders.size();
+    folders_.merge(subfolders);
     return added;
 }
 
@@ -97,7 +99,12 @@ void FolderReadAhead::Work() {
         });
         --readersIdle_;
         if (dropped_) return;
-        ReadAhead(lock, next);
+        try {
+            ReadAhead(lock, next);
+        } catch (...) {
+            // No memory left for this reader: the walk reads what it would have read.
+            return;
+        }
     }
 }
 
@@ -120,7 +127,13 @@ void FolderReadAhead::ReadAhead(std::unique_lock<std::mutex>& lock, Folders::ite
     if (folder == folders_.end()) return; // passed or dropped meanwhile
     std::size_t added = 0;
     if (contents) {
-        added = AddSubfolders(place, path, *contents);
+        try {
+            added = AddSubfolders(place, path, *contents);
+        } catch (...) {
+            contents.reset(); // the walk reads the folder by itself
+        }
+    }
+    if (contents) {
         ++foldersRead_;
         entriesRead_ += contents->EntryCount();
         folder->second.contents = std::move(contents);
@@ -169,7 +182,11 @@ std::optional<FolderContents> FolderReadAhead::Take(const FolderPlace& place) {
         lock.lock();
         // Only this thread drops or lets go of folders, so the folder is still there.
         folders_.erase(folder);
-        WakeReaders(AddSubfolders(place, path, *contents));
+        try {
+            WakeReaders(AddSubfolders(place, path, *contents));
+        } catch (...) {
+            // No memory left to note the subfolders: the walk reads them by itself.
+        }
         return contents;
     }
 

@@ -1,6 +1,8 @@
 // Folders read ahead of the walk where Linux decides what a listing shows: links, folders that
 // cannot be read, names that are not UTF-8; and the readers' threads, which end with the search.
 
+#include "support/AllocationFailure.h"
+#include "support/ChildProcess.h"
 #include "support/SearchTranscript.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
@@ -106,6 +108,39 @@ TEST(SearchReadAhead, NoReaderOutlivesTheSearch) {
         bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
         EXPECT_GT(during, before) << c.what; // the readers were there
         EXPECT_EQ(ThreadCount(), before) << c.what;
+    }
+}
+
+// A reader that runs out of memory leaves its folders to the walk, which has memory enough: the
+// search goes on and shows what a search without reading ahead shows. The readers fail at their
+// first allocation (before a read), inside a read, or while they note what a read gave.
+TEST(SearchReadAhead, ReadersThatRunOutOfMemoryLeaveTheirFoldersToTheWalk) {
+    TempFolder project;
+    for (int session = 0; session < 6; ++session) {
+        for (int take = 0; take < 6; ++take) {
+            const std::string t = "Sesion " + std::to_string(session) + "/Tomas " + std::to_string(take);
+            project.File(t + "/a.wav", "abc");
+            project.File(t + "/b.txt");
+            project.Folder(t + "/Vacia");
+        }
+    }
+    auto search = [&](SearchBench& bench) { bench.engine->Find(project.Path(), kProjectPatterns, "", 1); };
+    const auto alone = RecordSearch(0, search);
+    ASSERT_GT(alone.size(), 36u);
+
+    for (const long allowance : {0L, 1L, 3L, 10L, 40L, 200L}) {
+        for (const auto& way : kReadAheadWays) {
+            const int result = testing_support::RunInChild([&] {
+                testing_support::SearchTranscript ahead;
+                {
+                    const testing_support::OtherThreadsRunOutOfMemory outOfMemory(allowance);
+                    ahead = RecordSearch(way, search);
+                }
+                return ahead == alone ? 0 : 1;
+            });
+            EXPECT_EQ(result, 0) << "allowance " << allowance << ", readers " << way.value_or(-1)
+                                 << " (102: the process did not end normally)";
+        }
     }
 }
 
