@@ -51,9 +51,10 @@ bool cFindFiles::FirstVisit(std::uint64_t volume, std::uint64_t fileId) {
 }
 
 void cFindFiles::SearchTree(const std::string& root, const std::optional<DriveWalk>& drive) {
-    // Without subfolders there is one folder to read, and nothing to read ahead of the walk.
+    // Without subfolders there is one folder to read, and nothing to read ahead of the walk; after
+    // a stop (from InitSearch, or before this drive) there is none.
     std::unique_ptr<FolderReadAhead> readAhead;
-    if (mSearchSubDirs && readAheadThreads_ > 0) {
+    if (mSearchSubDirs && !mStopSearch && readAheadThreads_ > 0) {
         readAhead = std::make_unique<FolderReadAhead>(root, FolderReadPlan{nameRule_, true},
                                                       drive ? std::optional(drive->volume) : std::nullopt,
                                                       readAheadThreads_);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +111,28 @@ TEST(SearchReadAhead, NoReaderOutlivesTheSearch) {
         EXPECT_GT(during, before) << c.what; // the readers were there
         EXPECT_EQ(ThreadCount(), before) << c.what;
     }
+}
+
+// A search stopped before its walk starts (from InitSearch, or before a drive of the search of every
+// drive) enters no folder; nor does anything read one ahead of it, which on a share that no longer
+// answers would hold the search up where the walk alone ends at once.
+TEST(SearchReadAhead, NothingIsReadAheadOfAWalkStoppedBeforeItStarts) {
+    TempFolder project;
+    for (int folder = 0; folder < 8; ++folder) project.File("F" + std::to_string(folder) + "/a.wav");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, project.Path().c_str(), IN_OPEN), 0);
+
+    // A reader that has not begun by the time the walk ends reads nothing: rounds give them time.
+    for (int round = 0; round < 20; ++round) {
+        SearchBench bench;
+        bench.recorder.onInitSearch = [&] { bench.engine->StopSearch(); };
+        bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+        EXPECT_EQ(bench.recorder.events, (std::vector<std::string>{"InitSearch", "EndSearch"}));
+    }
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the searched folder was opened";
+    ::close(watch);
 }
 
 // A reader that runs out of memory leaves its folders to the walk, which has memory enough: the
