@@ -2,8 +2,6 @@
 
 #include "platform/Paths.h"
 
-#include <system_error>
-
 namespace {
 
 // How far the readers may run ahead of the walk: enough folders for every reader to have a read
@@ -22,8 +20,9 @@ FolderReadAhead::FolderReadAhead(const std::string& root, FolderReadPlan plan, s
     folders_.emplace(FolderPlace{}, std::move(path));
     try {
         for (int i = 0; i < threads; ++i) readers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-        // The system has no thread to spare: the readers started, if any, do the work.
+    } catch (...) {
+        // The system has no thread, or no memory for one, to spare: the readers started, if any,
+        // do the work. Leaving by the failure would end the program, those readers still running.
     }
 }
 

@@ -1,6 +1,8 @@
 // Folders read ahead of the walk where Linux decides what a listing shows: links, folders that
 // cannot be read, names that are not UTF-8; and the readers' threads, which end with the search.
 
+#include "search/FileNameRule.h"
+#include "search/FolderReadAhead.h"
 #include "support/AllocationFailure.h"
 #include "support/ChildProcess.h"
 #include "support/SearchTranscript.h"
@@ -15,6 +17,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -113,6 +117,26 @@ TEST(SearchReadAhead, NoReaderOutlivesTheSearch) {
     }
 }
 
+// Memory that runs out while the readers are started, whichever allocation fails: the read-ahead
+// does with the readers started so far, or fails to be made before any starts; the program goes on.
+TEST(SearchReadAhead, MemoryRunningOutWhileReadersStartLeavesNoReaderBehind) {
+    TempFolder project;
+    for (int folder = 0; folder < 8; ++folder) project.File("F" + std::to_string(folder) + "/G/a.wav");
+    const auto rule = std::make_shared<const FileNameRule>(std::vector<std::string>{"wav"}, "", 1);
+    for (long allowance = 0; allowance < 24; ++allowance) {
+        const int result = testing_support::RunInChild([&] {
+            try {
+                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                const FolderReadAhead readAhead(project.Path(), FolderReadPlan{rule, true}, std::nullopt, 8);
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "allowance " << allowance << " (102: the process did not end normally)";
+    }
+}
+
 // A search stopped before its walk starts (from InitSearch, or before a drive of the search of every
 // drive) enters no folder; nor does anything read one ahead of it, which on a share that no longer
 // answers would hold the search up where the walk alone ends at once.
@@ -157,7 +181,7 @@ TEST(SearchReadAhead, ReadersThatRunOutOfMemoryLeaveTheirFoldersToTheWalk) {
             const int result = testing_support::RunInChild([&] {
                 testing_support::SearchTranscript ahead;
                 {
-                    const testing_support::OtherThreadsRunOutOfMemory outOfMemory(allowance);
+                    const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::Others);
                     ahead = RecordSearch(way, search);
                 }
                 return ahead == alone ? 0 : 1;

@@ -2,16 +2,20 @@
 
 namespace testing_support {
 
-// While an object of this class lives, the allocations by operator new on every thread other than
-// the one that made it succeed `allowance` times between them and then fail with std::bad_alloc,
-// as they would once the memory runs out. Only for a child process (RunInChild): a thread of the
-// test runner itself could be the one that fails.
-class OtherThreadsRunOutOfMemory {
+// While an object of this class lives, the allocations by operator new on the threads named
+// succeed `allowance` times between them and then fail with std::bad_alloc, as they would once the
+// memory runs out. Only for a child process (RunInChild): a thread of the test runner itself could
+// be the one that fails.
+class RunOutOfMemory {
 public:
-    explicit OtherThreadsRunOutOfMemory(long allowance);
-    ~OtherThreadsRunOutOfMemory();
-    OtherThreadsRunOutOfMemory(const OtherThreadsRunOutOfMemory&) = delete;
-    OtherThreadsRunOutOfMemory& operator=(const OtherThreadsRunOutOfMemory&) = delete;
+    enum class Threads {
+        This,   // the thread that makes the object
+        Others, // every other thread
+    };
+    RunOutOfMemory(long allowance, Threads failing);
+    ~RunOutOfMemory();
+    RunOutOfMemory(const RunOutOfMemory&) = delete;
+    RunOutOfMemory& operator=(const RunOutOfMemory&) = delete;
 };
 
 } // namespace testing_support

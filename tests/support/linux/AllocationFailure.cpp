@@ -10,13 +10,14 @@
 namespace {
 
 std::atomic<bool> armed{false};
-std::thread::id spared;
+std::thread::id maker;
+bool makerFails = false;
 std::atomic<long> allowance{0};
 
 } // namespace
 
 void* operator new(std::size_t size) {
-    if (armed.load(std::memory_order_acquire) && std::this_thread::get_id() != spared &&
+    if (armed.load(std::memory_order_acquire) && (std::this_thread::get_id() == maker) == makerFails &&
         allowance.fetch_sub(1, std::memory_order_relaxed) <= 0)
         throw std::bad_alloc();
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
@@ -28,12 +29,13 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace testing_support {
 
-OtherThreadsRunOutOfMemory::OtherThreadsRunOutOfMemory(long allowed) {
-    spared = std::this_thread::get_id();
+RunOutOfMemory::RunOutOfMemory(long allowed, Threads failing) {
+    maker = std::this_thread::get_id();
+    makerFails = failing == Threads::This;
     allowance.store(allowed, std::memory_order_relaxed);
     armed.store(true, std::memory_order_release);
 }
 
-OtherThreadsRunOutOfMemory::~OtherThreadsRunOutOfMemory() { armed.store(false, std::memory_order_release); }
+RunOutOfMemory::~RunOutOfMemory() { armed.store(false, std::memory_order_release); }
 
 } // namespace testing_support
