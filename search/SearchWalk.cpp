@@ -60,7 +60,14 @@ void cFindFiles::SearchTree(const std::string& root, const std::optional<DriveWa
                                                       readAheadThreads_);
     }
     FolderReadAhead* const outer = std::exchange(readAhead_, readAhead.get());
-    SearchFolder(root, drive, {});
+    try {
+        SearchFolder(root, drive, {});
+    } catch (...) {
+        // Only the copy of `root` can fail here (no memory left); the read-ahead ends with this
+        // function, and nothing may reach it afterwards.
+        readAhead_ = outer;
+        throw;
+    }
     readAhead_ = outer;
 }
 

@@ -137,6 +137,30 @@ TEST(SearchReadAhead, MemoryRunningOutWhileReadersStartLeavesNoReaderBehind) {
     }
 }
 
+// A search that the memory fails wherever it may, the walk's own thread included, ends; the engine
+// then searches as ever, with nothing left of the failed search's read-ahead.
+TEST(SearchReadAhead, ASearchThatRunsOutOfMemoryLeavesTheEngineWhole) {
+    TempFolder project;
+    for (int folder = 0; folder < 8; ++folder) project.File("F" + std::to_string(folder) + "/G/a.wav");
+    const std::vector<std::string> expected = testing_support::FindProjectFiles(project.Path());
+    ASSERT_EQ(expected.size(), 8u);
+    for (long allowance = 0; allowance < 80; ++allowance) {
+        const int result = testing_support::RunInChild([&] {
+            SearchBench bench;
+            try {
+                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+            } catch (...) {
+                // Even the message about the failure could not be shown.
+            }
+            bench.engine->StopSearch();
+            bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+            return bench.Found() == expected ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << "allowance " << allowance << " (102: the process did not end normally)";
+    }
+}
+
 // A search stopped before its walk starts (from InitSearch, or before a drive of the search of every
 // drive) enters no folder; nor does anything read one ahead of it, which on a share that no longer
 // answers would hold the search up where the walk alone ends at once.
