@@ -26,9 +26,9 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path);
 //
 // Every path is resolved from the searched folder downwards without following any link or
 // reparse point and without entering another mount or volume, as `rm --one-file-system` would; a
-// path that no longer resolves that way counts as in use and is never deleted. A file is removed only while the in-use test on
-// that very file says nobody uses it, and what is removed is the file that was tested: if the
-// name came to point at another file meanwhile, that file is kept.
+// path that no longer resolves that way counts as in use and is never deleted. A file is removed
+// only while the in-use test on that very file says nobody uses it, and what is removed is the
+// file that was tested: if the name came to point at another file meanwhile, that file is kept.
 class CleanupFolder {
 public:
     explicit CleanupFolder(const std::string& searchedFolder, InUseMethod method = InUseMethod::Best);

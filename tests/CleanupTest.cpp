@@ -15,14 +15,11 @@
 namespace {
 
 using testing::ElementsAre;
+using testing_support::CleanUp;
 using testing_support::FileHolder;
 using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
-
-std::vector<std::string> CleanUp(const TempFolder& project, const std::vector<std::string>& found, CleanupChoices choices = {}) {
-    return testing_support::CleanUp(project.Path(), found, choices);
-}
 
 TEST(InUseTest, LeavesTheFileAsItWas) {
     TempFolder project;

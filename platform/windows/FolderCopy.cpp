@@ -58,12 +58,10 @@ using Identity = std::pair<DWORD, std::uint64_t>;
 
 std::optional<Identity> IdentityOf(const std::wstring& path) {
     // The entry itself, never what a link of that name leads to.
-    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
-    return Identity{information.dwVolumeSerialNumber,
-                    (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    const auto information = InformationOf(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!information) return std::nullopt;
+    return Identity{information->dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(information->nFileIndexHigh) << 32) | information->nFileIndexLow};
 }
 
 struct Entry {

@@ -44,16 +44,6 @@ void Classify(const Listed& listed, ListedEntry& entry) {
     }
 }
 
-// What the system tells of an open file or folder beyond the listing: its volume's serial number
-// and its index on that volume.
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path, DWORD flags = 0) {
-    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
-    return information;
-}
-
 std::optional<std::uint64_t> VolumeSerialOf(const std::wstring& path) {
     const auto information = InformationOf(path);
     if (!information) return std::nullopt;
@@ -137,13 +127,20 @@ std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const
     return std::nullopt;
 }
 
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path, DWORD flags) {
+    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
+    return information;
+}
+
 std::optional<EntryDetails> DetailsOf(const std::string& path) {
     const auto wide = LongPath(path);
     if (!wide) return std::nullopt;
-    const Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
+    const auto found = InformationOf(*wide);
+    if (!found) return std::nullopt;
+    const BY_HANDLE_FILE_INFORMATION& information = *found;
     EntryDetails details;
     details.attributes = FileAttributes(information.dwFileAttributes);
     details.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;

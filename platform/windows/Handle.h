@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -36,6 +38,11 @@ private:
 
 // True when the open file is read-only, or its attributes cannot be read.
 bool IsReadOnly(HANDLE file);
+
+// What the system tells of a file or folder beyond the listing (attributes, size, times, its
+// volume's serial number and its index on that volume), opened with FILE_FLAG_BACKUP_SEMANTICS and
+// `flags`; none when it cannot be opened.
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path, DWORD flags = 0);
 
 // A listing handle of FindFirstFileExW, closed with FindClose.
 class FindHandle {

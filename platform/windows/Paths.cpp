@@ -34,11 +34,9 @@ std::string PathRoot(const std::string& path) {
 std::optional<std::uint64_t> VolumeOf(const std::string& path) {
     const auto wide = LongPath(path);
     if (!wide) return std::nullopt;
-    const Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
-    return information.dwVolumeSerialNumber;
+    const auto information = InformationOf(*wide);
+    if (!information) return std::nullopt;
+    return information->dwVolumeSerialNumber;
 }
 
 } // namespace platform

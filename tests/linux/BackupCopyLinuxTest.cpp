@@ -3,6 +3,7 @@
 
 #include "platform/FolderCopy.h"
 #include "support/ChildProcess.h"
+#include "support/CopyProgressChecks.h"
 #include "support/DeepFolder.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
@@ -300,21 +301,7 @@ TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
     const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back",
                                               [&](const platform::CopyProgress& now) { reports.push_back(now); });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
-    constexpr std::uint64_t kBytes = 10 + (3 << 20);
-    ASSERT_GE(reports.size(), 4u); // the totals, then each of the three files
-    EXPECT_EQ(reports.front().filesDone, 0u);
-    EXPECT_EQ(reports.front().bytesDone, 0u);
-    EXPECT_EQ(reports.back().filesDone, 3u);
-    EXPECT_EQ(reports.back().bytesDone, kBytes);
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(reports[i].filesTotal, 3u);
-        EXPECT_EQ(reports[i].bytesTotal, kBytes);
-        if (i > 0) {
-            EXPECT_GE(reports[i].filesDone, reports[i - 1].filesDone);
-            EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone);
-        }
-    }
+    testing_support::ExpectProgressFromTotalsToTheLastFile(reports, 3, 10 + (3 << 20));
 }
 
 TEST(FolderCopy, LongFileReportsItsProgressAsItGoes) {

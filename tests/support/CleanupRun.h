@@ -2,6 +2,7 @@
 
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
+#include "support/TempFolder.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ inline std::vector<std::string> CleanUp(const std::string& searchedFolder, const
     platform::CleanupFolder folder(searchedFolder);
     if (backupFolder) folder.RequireBackupCopies(*backupFolder);
     return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+}
+
+inline std::vector<std::string> CleanUp(const TempFolder& project, const std::vector<std::string>& found,
+                                        CleanupChoices choices = {}) {
+    return CleanUp(project.Path(), found, choices);
 }
 
 } // namespace testing_support
