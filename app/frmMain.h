@@ -2,6 +2,7 @@
 
 #include "app/ProgramLifetime.h"
 #include "app/WindowServices.h"
+#include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/Controls.h"
 #include "search/cFindFiles.h"
@@ -39,6 +40,8 @@ public:
     // the files that remain in the project. After a backup copy into `backupFolder`, a file that
     // changed since it was copied is kept.
     void BorrarProject(const std::optional<std::string>& backupFolder = std::nullopt);
+    // What the last BorrarProject did.
+    const CleanupAccount& LastCleanup() const { return lastCleanup_; }
     // True when the file counts as used by the project: another program holds it open, or it
     // cannot be opened for writing.
     bool ArchivoEnUso(const std::string& path) const;
@@ -104,6 +107,7 @@ private:
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
     bool closed_ = false;
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
+    CleanupAccount lastCleanup_;
 
     // The controls, by their names in the window's design.
     platform::TextBox* txtPath = nullptr;

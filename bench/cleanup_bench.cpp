@@ -83,7 +83,7 @@ Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, 
     ::sync(); // both timings start with the tree's creation written out
     round.cleanupSeconds = bench::FastestOf(1, [&] {
         platform::CleanupFolder folder(project);
-        remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+        remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining;
     });
     ::sync();
     round.findSeconds = bench::FastestOf(1, [&] { bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr); });

@@ -216,7 +216,7 @@ std::pair<long, long> RaceAnOpeningProgram(const std::string& root, long trials)
         for (long trial = 0; trial < trials; ++trial) {
             WriteFile(take);
             for (int attempt = 0; attempt < 10'000 && Exists(take); ++attempt)
-                if (folder.Delete(take)) ++deleted;
+                if (folder.Delete(take) == platform::Removal::Deleted) ++deleted;
         }
     }
     ::kill(recorder, SIGKILL);

@@ -8,6 +8,7 @@
 
 void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
     IgnoreFailure([&] { lstResto->Clear(); });
+    lastCleanup_ = CleanupAccount{};
     IgnoreFailure([&] {
         if (!cFind) return;
         const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == platform::CheckValue::Checked};
@@ -22,9 +23,9 @@ void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
             platform::CleanupFolder*& current;
             ~CleanupEnds() { current = nullptr; }
         } cleanupEnds{cleanupFolder_};
-        const std::vector<std::string> remaining = CleanUpProject(
-            *cFind->ColFiles(), choices, folder, [this](const std::string& path) { return ArchivoEnUso(path); });
-        lstResto->Add(remaining);
+        lastCleanup_ = CleanUpProject(*cFind->ColFiles(), choices, folder,
+                                      [this](const std::string& path) { return ArchivoEnUso(path); });
+        lstResto->Add(lastCleanup_.remaining);
     });
     bSinArchivos = false;
 }

@@ -18,10 +18,17 @@ std::vector<std::string> CompanionPaths(const std::string& path) {
     return companions;
 }
 
-std::vector<std::string> CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices,
-                                        platform::CleanupFolder& folder,
-                                        const std::function<bool(const std::string&)>& isInUse) {
-    std::vector<std::string> remaining;
+std::uint64_t CleanupAccount::KeptUnusedTotal() const {
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : keptUnused) total += count;
+    return total;
+}
+
+CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices, platform::CleanupFolder& folder,
+                              const std::function<bool(const std::string&)>& isInUse) {
+    CleanupAccount account;
+    account.limit = folder.Limit();
+    std::vector<std::string>& remaining = account.remaining;
     auto listAsRemaining = [&](const std::string& path) {
         remaining.push_back(choices.listNamesOnly ? FileTitle(path) : path);
     };
@@ -31,19 +38,26 @@ std::vector<std::string> CleanUpProject(const StringList& foundFiles, const Clea
         IgnoreFailure([&] {
             const std::string path(found);
             if (!isInUse(path)) {
-                // A file that could not be deleted is still in the project.
-                if (!folder.Delete(path)) listAsRemaining(path);
+                const platform::Removal removal = folder.Delete(path);
+                if (removal == platform::Removal::Deleted) {
+                    ++account.deletedFiles;
+                } else if (removal != platform::Removal::Gone) {
+                    // A file that could not be deleted is still in the project.
+                    ++account.keptUnused[static_cast<std::size_t>(removal)];
+                    listAsRemaining(path);
+                }
                 return;
             }
             // A file gone since the search (deleted by another program, or by an earlier cleanup)
             // fails the in-use test too, but there is nothing left of it to keep or to list.
             if (!platform::PathExists(path)) return;
+            ++account.filesInUse;
             if (choices.deleteCompanions) {
                 for (const std::string& companion : CompanionPaths(path)) {
                     IgnoreFailure([&] {
                         if (!platform::IsOrdinaryFile(companion)) return;
                         // Listed whether or not it could go: a refused companion is still there.
-                        folder.Delete(companion);
+                        if (folder.Delete(companion) == platform::Removal::Deleted) ++account.deletedFiles;
                         remaining.push_back(companion);
                     });
                 }
@@ -51,5 +65,6 @@ std::vector<std::string> CleanUpProject(const StringList& foundFiles, const Clea
             listAsRemaining(path);
         });
     }
-    return remaining;
+    account.bytesFreed = folder.BytesFreed();
+    return account;
 }

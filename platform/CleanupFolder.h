@@ -21,6 +21,25 @@ struct FolderIdentity {
 // there is no folder there.
 std::optional<FolderIdentity> IdentityOf(const std::string& path);
 
+// What Delete did with a file; for a file it kept, why it stays.
+enum class Removal {
+    Deleted,
+    InUse,       // another program holds it, or it cannot be opened for writing
+    Unjudgeable, // nothing here can tell whether another program holds it (see CleanupFolder::Limit)
+    NotBackedUp, // its backup copy is not known to hold what the file holds now
+    Refused,     // the system refused to delete it, or could not do so without risk to another file
+    Gone,        // nothing is there any more
+};
+
+// Why no file of a whole folder may be deleted, when that is so.
+enum class FolderLimit {
+    None,
+    Replaced,        // another folder has taken the searched one's place since the search
+    SystemFolder,    // the root of the system's disk, a folder of the system, or the users' homes
+    NetworkShare,    // programs on other machines may hold its files, and its server does not say
+    AnotherView,     // the same files are reachable through another mount that hides who holds them
+};
+
 // The one place that deletes files. It serves one cleanup of one searched folder and looks at
 // the processes of the machine once, when it is made.
 //
@@ -49,11 +68,17 @@ public:
     // resolve inside it counts as in use.
     bool IsInUse(const std::string& path);
 
+    // Why nothing in the searched folder may be deleted; None when files may be.
+    FolderLimit Limit() const;
+
     // Deletes the file at `path` for good, unless it is in use or the system refuses to delete it
     // (a read-only file, or one that another program holds without letting it be deleted). A
     // symbolic link is removed itself, never what it points to; folders and special files are
-    // never deleted. True when the file was removed.
-    bool Delete(const std::string& path);
+    // never deleted. Says what became of the file.
+    Removal Delete(const std::string& path);
+
+    // The lengths of the files that Delete removed, added up.
+    std::uint64_t BytesFreed() const;
 
 private:
     struct State;

@@ -69,7 +69,7 @@ TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
     platform::CleanupFolder folder(project.Path());
     int losses = 0;
     for (int trial = 0; trial < 3'000; ++trial)
-        if (folder.Delete(take)) ++losses;
+        if (folder.Delete(take) == platform::Removal::Deleted) ++losses;
     EXPECT_EQ(losses, 0);
     EXPECT_TRUE(Exists(take));
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -30,12 +31,14 @@ struct CleanupFolder::State {
     InUseMethod method = InUseMethod::Best;
     HolderPicture picture;
     std::optional<std::string> backupPrefix;
+    FolderLimit limit = FolderLimit::None;
+    std::uint64_t bytesFreed = 0;
     unsigned long removals = 0;
 
     // The folder that holds `path`, opened beneath the searched folder, and the name in it.
     Descriptor OpenParent(const std::string& path, std::string& name) const;
     bool MatchesBackupCopy(const std::string& path, const struct stat& info) const;
-    bool RemoveTested(int parent, const std::string& name, const struct stat& tested, const std::function<bool()>& stillUnused);
+    Removal RemoveTested(int parent, const std::string& name, const struct stat& tested, const std::function<bool()>& stillUnused);
     std::string PrivateNameFor(const std::string& name);
 };
 
@@ -77,9 +80,15 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path) {
 }
 
 void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
-    if (!state_->folder.Valid() || IdentityAt(state_->folder.Get(), "", AT_EMPTY_PATH) != searched)
+    if (!state_->folder.Valid() || IdentityAt(state_->folder.Get(), "", AT_EMPTY_PATH) != searched) {
         state_->folder = Descriptor();
+        state_->limit = FolderLimit::Replaced;
+    }
 }
+
+FolderLimit CleanupFolder::Limit() const { return state_->limit; }
+
+std::uint64_t CleanupFolder::BytesFreed() const { return state_->bytesFreed; }
 
 void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
     std::string folder = backupFolder;
@@ -115,27 +124,29 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     return JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease);
 }
 
-bool CleanupFolder::Delete(const std::string& path) {
+Removal CleanupFolder::Delete(const std::string& path) {
+    if (state_->limit != FolderLimit::None) return Removal::Unjudgeable;
     std::string name;
+    errno = 0;
     const Descriptor parent = state_->OpenParent(path, name);
-    if (!parent.Valid()) return false;
+    if (!parent.Valid()) return errno == ENOENT ? Removal::Gone : Removal::Unjudgeable;
 
     // The descriptor pins what was tested until it is removed: no other file can take its inode.
     struct stat info {};
     const Descriptor fd(OpenForJudgement(parent.Get(), name.c_str(), O_NOFOLLOW, kBeneath, info));
-    if (!fd.Valid()) return false;
+    if (!fd.Valid()) return errno == ENOENT ? Removal::Gone : Removal::InUse;
     if (S_ISLNK(info.st_mode)) return state_->RemoveTested(parent.Get(), name, info, [] { return true; }); // the link itself
-    if (!S_ISREG(info.st_mode)) return false;
+    if (!S_ISREG(info.st_mode)) return Removal::InUse;
     // Compared before the lease is taken, so that the lease is held for as short a time as can be.
-    if (state_->backupPrefix && !state_->MatchesBackupCopy(path, info)) return false;
+    if (state_->backupPrefix && !state_->MatchesBackupCopy(path, info)) return Removal::NotBackedUp;
 
     std::optional<WriteLease> lease;
-    if (JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease)) return false;
+    if (JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease)) return Removal::InUse;
     // Written to between the comparison and the lease: no longer the file that was compared.
     struct stat now {};
     if (::fstat(fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
-        return false;
+        return Removal::InUse;
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.
     return state_->RemoveTested(parent.Get(), name, info, [&] {
@@ -154,14 +165,19 @@ bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const stru
 // program has just saved over the tested one. The entry is first moved to a private name, where
 // nobody else can touch it, and removed only if it is still the file that was tested. A file
 // system that cannot rename without replacing (some network shares) gets nothing deleted.
-bool CleanupFolder::State::RemoveTested(int parent, const std::string& name, const struct stat& tested,
-                                        const std::function<bool()>& stillUnused) {
+Removal CleanupFolder::State::RemoveTested(int parent, const std::string& name, const struct stat& tested,
+                                           const std::function<bool()>& stillUnused) {
     const std::string hidden = PrivateNameFor(name);
-    if (::renameat2(parent, name.c_str(), parent, hidden.c_str(), RENAME_NOREPLACE) != 0) return false;
+    if (::renameat2(parent, name.c_str(), parent, hidden.c_str(), RENAME_NOREPLACE) != 0)
+        return errno == ENOENT ? Removal::Gone : Removal::Refused;
     struct stat moved {};
-    if (::fstatat(parent, hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(moved, tested) && stillUnused() &&
-        ::unlinkat(parent, hidden.c_str(), 0) == 0)
-        return true;
+    const bool same = ::fstatat(parent, hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(moved, tested);
+    const bool unused = same && stillUnused();
+    if (unused && ::unlinkat(parent, hidden.c_str(), 0) == 0) {
+        if (S_ISREG(tested.st_mode)) bytesFreed += static_cast<std::uint64_t>(tested.st_size);
+        return Removal::Deleted;
+    }
+    const Removal kept = !same || !unused ? Removal::InUse : Removal::Refused;
     // Back under its own name, unless another file has taken the name meanwhile: a link fails
     // then, where a rename would replace that newer file.
     if (::linkat(parent, hidden.c_str(), parent, name.c_str(), 0) == 0) {
@@ -169,7 +185,7 @@ bool CleanupFolder::State::RemoveTested(int parent, const std::string& name, con
     } else {
         ::renameat2(parent, hidden.c_str(), parent, name.c_str(), RENAME_NOREPLACE);
     }
-    return false;
+    return kept;
 }
 
 // The private name says whose file it is, should a file ever be left under it.

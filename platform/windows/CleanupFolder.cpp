@@ -63,6 +63,8 @@ struct CleanupFolder::State {
     DWORD volumeSerial = 0;
     std::uint64_t fileIndex = 0;
     std::optional<std::string> backupPrefix;
+    FolderLimit limit = FolderLimit::None;
+    std::uint64_t bytesFreed = 0;
 
     // The components of `path` below the searched folder; none for a path outside it.
     std::optional<std::vector<std::wstring>> Below(const std::string& path) const;
@@ -109,9 +111,15 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path) {
 }
 
 void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
-    if (!state_->folder.Valid() || FolderIdentity{state_->volumeSerial, state_->fileIndex} != searched)
+    if (!state_->folder.Valid() || FolderIdentity{state_->volumeSerial, state_->fileIndex} != searched) {
         state_->folder = Handle();
+        state_->limit = FolderLimit::Replaced;
+    }
 }
+
+FolderLimit CleanupFolder::Limit() const { return state_->limit; }
+
+std::uint64_t CleanupFolder::BytesFreed() const { return state_->bytesFreed; }
 
 void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
     std::string folder = backupFolder;
@@ -160,9 +168,10 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     return !file.Valid() || IsReadOnly(file.Get());
 }
 
-bool CleanupFolder::Delete(const std::string& path) {
+Removal CleanupFolder::Delete(const std::string& path) {
+    if (state_->limit != FolderLimit::None) return Removal::Unjudgeable;
     const auto components = state_->Below(path);
-    if (!components) return false;
+    if (!components) return Removal::Unjudgeable;
     const std::wstring wide = state_->LongPathOf(*components, components->size());
 
     // One open is the in-use test and the right to delete: writing while others may only read and
@@ -176,16 +185,22 @@ bool CleanupFolder::Delete(const std::string& path) {
         // A symbolic link is removed itself, without a test of what it points to.
         file = Handle(::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareReadWrite, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const DWORD error = ::GetLastError();
         isLink = file.Valid() && IsSymbolicLink(file.Get());
-        if (!isLink) return false;
+        if (!isLink) return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Gone : Removal::InUse;
     }
     const auto information = InformationOf(file.Get());
-    if (!information || (information->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
-    if (!state_->IsInPlace(file.Get(), *components)) return false;
-    if (!isLink && state_->backupPrefix && !state_->MatchesBackupCopy(path, *information)) return false;
+    if (!information || (information->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return Removal::InUse;
+    if (!state_->IsInPlace(file.Get(), *components)) return Removal::Unjudgeable;
+    if (!isLink && state_->backupPrefix && !state_->MatchesBackupCopy(path, *information)) return Removal::NotBackedUp;
 
     FILE_DISPOSITION_INFO disposition{TRUE};
-    return ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    if (::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition) == 0)
+        return Removal::Refused;
+    if (!isLink)
+        state_->bytesFreed += (static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) | information->nFileSizeLow;
+    return Removal::Deleted;
 }
 
 bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const BY_HANDLE_FILE_INFORMATION& information) const {

@@ -124,12 +124,12 @@ TEST(Deletion, KeepsFilesThatAnotherProcessHoldsOpen) {
     const std::string link = project.Link("link.wav", target);
     FileHolder holder({held}, FileHolder::Way::Reading);
     platform::CleanupFolder folder(project.Path());
-    EXPECT_FALSE(folder.Delete(held));
+    EXPECT_EQ(folder.Delete(held), platform::Removal::InUse);
     EXPECT_TRUE(Exists(held));
-    EXPECT_TRUE(folder.Delete(link)); // the link only
+    EXPECT_EQ(folder.Delete(link), platform::Removal::Deleted); // the link only
     EXPECT_FALSE(Exists(link));
     EXPECT_TRUE(Exists(target));
-    EXPECT_FALSE(folder.Delete(project.Folder("folder")));
+    EXPECT_EQ(folder.Delete(project.Folder("folder")), platform::Removal::InUse);
     EXPECT_TRUE(Exists(project / "folder"));
 }
 

@@ -94,7 +94,7 @@ TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
 
     platform::CleanupFolder folder(reader);
     folder.RequireIdentity(*searched);
-    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }),
+    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining,
                 ElementsAre(reader + "/ZOOM0001.WAV"));
     EXPECT_TRUE(Exists(reader + "/ZOOM0001.WAV"));
 }

@@ -23,7 +23,8 @@ inline std::vector<std::string> CleanUp(const std::string& searchedFolder, const
                                         const std::optional<std::string>& backupFolder = std::nullopt) {
     platform::CleanupFolder folder(searchedFolder);
     if (backupFolder) folder.RequireBackupCopies(*backupFolder);
-    return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+    return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); })
+        .remaining;
 }
 
 inline std::vector<std::string> CleanUp(const TempFolder& project, const std::vector<std::string>& found,

@@ -66,8 +66,8 @@ TEST(CleanupOnWindows, SharingModesDecideTheTestAndTheDeletion) {
             EXPECT_EQ(platform::IsFileInUse(held), c.inUse) << int(c.way) << " " << int(c.sharing);
             EXPECT_EQ(folder.IsInUse(held), c.inUse) << int(c.way) << " " << int(c.sharing);
             EXPECT_FALSE(folder.IsInUse(free));
-            EXPECT_EQ(folder.Delete(held), c.deleted) << int(c.way) << " " << int(c.sharing);
-            EXPECT_TRUE(folder.Delete(free));
+            EXPECT_EQ(folder.Delete(held) == platform::Removal::Deleted, c.deleted) << int(c.way) << " " << int(c.sharing);
+            EXPECT_EQ(folder.Delete(free), platform::Removal::Deleted);
             EXPECT_FALSE(Exists(free));
         }
         // Once the holder has let go, what was deleted is gone and the rest is whole.
@@ -124,12 +124,13 @@ TEST(CleanupOnWindows, AnotherFolderInTheSearchedFoldersPlaceIsLeftAlone) {
     platform::CleanupFolder impostor(project);
     impostor.RequireIdentity(*searched);
     EXPECT_TRUE(impostor.IsInUse(take));
-    EXPECT_FALSE(impostor.Delete(take));
+    EXPECT_EQ(impostor.Delete(take), platform::Removal::Unjudgeable);
+    EXPECT_EQ(impostor.Limit(), platform::FolderLimit::Replaced);
     EXPECT_TRUE(Exists(take));
 
     platform::CleanupFolder original(place / "Proyecto.old");
     original.RequireIdentity(*searched);
-    EXPECT_TRUE(original.Delete(place / "Proyecto.old/take.wav"));
+    EXPECT_EQ(original.Delete(place / "Proyecto.old/take.wav"), platform::Removal::Deleted);
     EXPECT_FALSE(Exists(place / "Proyecto.old/take.wav"));
 }
 
