@@ -35,11 +35,14 @@ std::optional<MountEntry> ParseMountInfoLine(const std::string& line) {
     MountEntry entry;
     fields >> id >> parent >> entry.device >> root >> mountPoint;
     for (std::string field; fields >> field && field != "-";) {}
-    fields >> entry.type >> entry.source;
+    fields >> entry.type >> entry.source >> entry.superOptions;
     if (mountPoint.empty() || entry.type.empty() || id.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     entry.id = std::stoull(id);
     entry.mountPoint = Unescape(mountPoint);
+    entry.root = Unescape(root);
+    entry.source = Unescape(entry.source);
+    entry.superOptions = Unescape(entry.superOptions);
     return entry;
 }
 

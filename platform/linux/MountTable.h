@@ -14,6 +14,8 @@ struct MountEntry {
     std::string mountPoint; // with its escapes (\040 and the like) undone
     std::string type;       // "ext4", "nfs4", "tmpfs", ...
     std::string source;     // "/dev/sda1", "server:/export", ...
+    std::string root;       // the folder of the file system that the mount shows, "/" for all of it
+    std::string superOptions; // the file system's own: "rw,lowerdir=/a:/b,upperdir=/c" for overlayfs
 };
 
 // A line of /proc/self/mountinfo as a row; none for a line that is not one.
