@@ -2,15 +2,11 @@
 
 #include "platform/Paths.h"
 
-namespace {
-constexpr std::size_t kFileTitleBuffer = 255;
-}
-
 std::string FileTitle(std::string_view path) {
     const auto separator = path.rfind(platform::kPathSeparator);
-    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    if (name.size() >= kFileTitleBuffer) return {};
-    return std::string(name);
+    // Every name that a file system holds has its title: the longest, of 255 bytes (or 255 UTF-16
+    // units on Windows, up to 765 bytes here), fits no 255-byte buffer and was never found.
+    return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
 std::string ExtensionOf(std::string_view path) {

@@ -4,8 +4,7 @@
 #include <string_view>
 
 // The name of a path's last component as the file-title service gives it: the name with its
-// extension, or empty text when the path ends with a separator or the name needs more than 254
-// bytes (the service's 255-byte buffer holds the terminating NUL too).
+// extension, whatever its length, or empty text when the path ends with a separator.
 std::string FileTitle(std::string_view path);
 
 // The extension of a path without its dot, letter case kept: the text after the last dot that

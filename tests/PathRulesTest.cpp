@@ -157,13 +157,16 @@ TEST(PathNames, ExtensionFollowsTheLastQualifyingDot) {
     for (const auto& c : cases) EXPECT_EQ(ExtensionOf(testing_support::NativePath(c.path)), c.extension) << c.path;
 }
 
-TEST(PathNames, FileTitleIsTheLastComponentWithinTheBuffer) {
+TEST(PathNames, FileTitleIsTheWholeLastComponent) {
     using testing_support::NativePath;
     EXPECT_EQ(FileTitle(NativePath("/audio/take01.wav")), "take01.wav");
     EXPECT_EQ(FileTitle("take01.wav"), "take01.wav");
     EXPECT_EQ(FileTitle(NativePath("/audio/")), "");
-    EXPECT_EQ(FileTitle(NativePath("/audio/") + std::string(254, 'n')), std::string(254, 'n'));
-    EXPECT_EQ(FileTitle(NativePath("/audio/") + std::string(255, 'n')), ""); // does not fit the 255-byte buffer
+    // The longest names that file systems hold: 255 bytes, and 255 two-byte characters.
+    EXPECT_EQ(FileTitle(NativePath("/audio/") + std::string(255, 'n')), std::string(255, 'n'));
+    std::string accented;
+    for (int i = 0; i < 255; ++i) accented += "\xc3\xb1";
+    EXPECT_EQ(FileTitle(NativePath("/audio/") + accented), accented);
 }
 
 TEST(PathNames, StripNullsCutsInPlace) {

@@ -1,6 +1,8 @@
 // What a search reports, in what order, and what it counts.
 
+#include "platform/FileUse.h"
 #include "platform/FolderListing.h"
+#include "support/CleanupRun.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
 
@@ -37,6 +39,17 @@ TEST(SearchResults, FolderFilesComeBeforeSubfolderFilesWithOrWithoutTrailingSepa
         EXPECT_EQ(bench.engine->DirCount(), 2);
         EXPECT_TRUE(bench.ui.messages.empty());
     }
+}
+
+TEST(SearchResults, NamesOfTheLongestLengthAreFoundAndCleanedUp) {
+    TempFolder project;
+    const std::string longest = std::string(251, 'n') + ".wav"; // 255, the most a file system holds
+    project.File(longest);
+    SearchBench bench;
+    bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
+    ASSERT_THAT(bench.Found(), ElementsAre(project / longest));
+    EXPECT_THAT(testing_support::CleanUp(project, bench.Found()), testing::IsEmpty());
+    EXPECT_FALSE(platform::PathExists(project / longest));
 }
 
 TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
