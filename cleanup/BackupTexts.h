@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/CleanupFolder.h"
+
+#include <cstdint>
 #include <string>
 
 // The texts of the backup dialog. Their runs of spaces are part of them: at the labels' width
@@ -23,7 +26,52 @@ inline std::string BackupMade(const std::string& backupFolder) {
            Spaces(31) + "La nueva Carpeta se llama:" + Spaces(1) + backupFolder;
 }
 
-inline std::string Deleted() { return Spaces(81) + "Se han eliminado todos los archivos inutiles." + Spaces(4); }
+// What a cleanup did, by either answer, its figures already in the user's formats: the files
+// deleted, the room they freed and the files that remain in the project. The first sentence says
+// that every unused file went only when it is so. It starts on the label's first line, where the
+// deleted text alone starts on its second, to leave the account two lines below it.
+inline std::string CleanupDone(bool everyUnusedFileDeleted, const std::string& deletedFiles, const std::string& bytesFreed,
+                               const std::string& remainingFiles) {
+    const std::string outcome =
+        everyUnusedFileDeleted ? "Se han eliminado todos los archivos inutiles." : "Quedan archivos inutiles sin eliminar.";
+    return outcome + Spaces(60) + "Borrados: " + deletedFiles + " (" + bytesFreed + "). Quedan: " + remainingFiles + ".";
+}
+
+// Why no file of the project's folder may be deleted.
+inline std::string FolderRefused(platform::FolderLimit limit) {
+    switch (limit) {
+    case platform::FolderLimit::Replaced:
+        return "La carpeta del proyecto ya no es la que se buscó: no se ha borrado ningún archivo. Vuelve a buscar.";
+    case platform::FolderLimit::SystemFolder:
+        return "Es una carpeta del sistema o de los usuarios: no se borra ningún archivo en ella.";
+    case platform::FolderLimit::NetworkShare:
+        return "La carpeta está en una unidad de red cuyo servidor no dice si otro equipo usa sus archivos: no se borra "
+               "ningún archivo en ella.";
+    case platform::FolderLimit::AnotherView:
+        return "Los archivos de la carpeta se ven también a través de otro montaje, que no deja saber qué programas los "
+               "usan: no se borra ningún archivo en ella.";
+    case platform::FolderLimit::None: break;
+    }
+    return {};
+}
+
+// Why unused files were kept, as a message: one line for each reason that kept any, with its count
+// already in the user's format.
+inline std::string KeptUnusedHeading(const std::string& count) {
+    return "No se han borrado " + count + " de los archivos que no se utilizaban. Siguen en la lista de archivos que "
+           "quedan en el proyecto.";
+}
+inline std::string KeptUnusedReason(platform::Removal reason, const std::string& count) {
+    switch (reason) {
+    case platform::Removal::InUse: return "Abiertos por otro programa al ir a borrarlos: " + count;
+    case platform::Removal::Unjudgeable: return "Sin poder saber si otro programa los utiliza: " + count;
+    case platform::Removal::NotBackedUp: return "Cambiados durante o después de la copia de seguridad: " + count;
+    case platform::Removal::Refused: return "El sistema no ha permitido borrarlos: " + count;
+    case platform::Removal::Deleted:
+    case platform::Removal::Gone: break;
+    }
+    return {};
+}
 
 inline std::string Start(const std::string& timeOfDay) { return "Inicio : " + timeOfDay; }
 inline std::string End(const std::string& timeOfDay) { return "Final :  " + timeOfDay; }

@@ -6,6 +6,7 @@
 #include "cleanup/BackupTiming.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
+#include "platform/UserInterface.h"
 #include "platform/WindowSystem.h"
 #include "search/Failure.h"
 #include "search/cFindFiles.h"
@@ -138,7 +139,7 @@ void CopyBack::BackUpAndDelete() {
     }
     // A take written to after its copy was made is not what the backup holds: it stays.
     main->BorrarProject(sCarpetaBack);
-    LabelFin->SetText(backup_texts::Deleted());
+    ShowCleanupAccount(*main);
 }
 
 bool CopyBack::CopiarProject() {
@@ -186,5 +187,30 @@ void CopyBack::DeleteWithoutCopy() {
     for (platform::Button* button : cmdOpcion) button->SetEnabled(false);
     FrameA->SetShown(false);
     if (MainWindowGone()) return ShowMainWindowGone();
-    main_.lock()->BorrarProject();
+    const std::shared_ptr<frmMain> main = main_.lock();
+    main->BorrarProject();
+    ShowCleanupAccount(*main);
+}
+
+// The user learns what was deleted and how much room it freed, and why any unused file is still
+// there: a cleanup that kept files must not read as one that deleted them all.
+void CopyBack::ShowCleanupAccount(const frmMain& main) {
+    const CleanupAccount& account = main.LastCleanup();
+    auto count = [&](std::uint64_t value) { return windows_.FormatCount(value); };
+    const std::string bytes = main.Engine()->GetFormatSize(static_cast<double>(account.bytesFreed));
+    const std::uint64_t remaining = account.filesInUse + account.KeptUnusedTotal();
+    LabelFin->SetText(backup_texts::CleanupDone(account.EveryUnusedFileDeleted(), count(account.deletedFiles), bytes,
+                                                count(remaining)));
+    LabelFin->SetShown(true);
+
+    std::string why;
+    if (account.limit != platform::FolderLimit::None) {
+        why = backup_texts::FolderRefused(account.limit);
+    } else if (account.KeptUnusedTotal() > 0) {
+        why = backup_texts::KeptUnusedHeading(count(account.KeptUnusedTotal()));
+        for (platform::Removal reason : {platform::Removal::InUse, platform::Removal::Unjudgeable,
+                                         platform::Removal::NotBackedUp, platform::Removal::Refused})
+            if (account.KeptUnused(reason) > 0) why += "\n" + backup_texts::KeptUnusedReason(reason, count(account.KeptUnused(reason)));
+    }
+    if (!why.empty()) main.Services().ui.ShowMessage(why, platform::MessageIcon::Warning, std::nullopt);
 }

@@ -58,6 +58,7 @@ private:
     void ShowMainWindowGone();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
+    void ShowCleanupAccount(const frmMain& main);
     void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine);
 
     std::weak_ptr<frmMain> main_;

@@ -69,7 +69,10 @@ TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
                                              std::string(32, ' ') + "que se han borrado." + std::string(31, ' ') +
                                              "La nueva Carpeta se llama: " + backup);
     EXPECT_EQ(Characters(Text(dialog, "Label1(1)")), 266 + backup.size());
-    EXPECT_EQ(Text(dialog, "LabelFin"), std::string(81, ' ') + "Se han eliminado todos los archivos inutiles." + std::string(4, ' '));
+    // What was deleted, after the specified sentence: a.wav and b.hdp, of one byte each.
+    EXPECT_EQ(Text(dialog, "LabelFin"),
+              "Se han eliminado todos los archivos inutiles." + std::string(60, ' ') + "Borrados: 2 (2 bytes). Quedan: 1.");
+    EXPECT_TRUE(ui.messages.empty());
     // The start time is read before the copy, the end time after it.
     EXPECT_EQ(Text(dialog, "LabelTime(0)"), "Inicio : 10:00:00");
     EXPECT_EQ(Text(dialog, "LabelTime(1)"), "Final :  10:00:01");
@@ -130,6 +133,28 @@ TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {
     EXPECT_TRUE(Exists("Proyecto/a.wav"));
     EXPECT_FALSE(Exists("Proyecto/Sub/b.wav"));
     EXPECT_THAT(Listed("lstResto"), ElementsAre(place / "Proyecto/a.wav"));
+    // Nothing claims that every unused file went, and the user is told why one stayed.
+    EXPECT_EQ(Text(dialog, "LabelFin"),
+              "Quedan archivos inutiles sin eliminar." + std::string(60, ' ') + "Borrados: 2 (2 bytes). Quedan: 1.");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "No se han borrado 1 de los archivos que no se utilizaban. Siguen en la lista de "
+                                   "archivos que quedan en el proyecto.\nCambiados durante o después de la copia de "
+                                   "seguridad: 1");
+    EXPECT_EQ(ui.messages[0].icon, platform::MessageIcon::Warning);
+}
+
+TEST_F(BackupDialog, NoInAFolderPutInTheSearchedOnesPlaceDeletesNothingAndSaysWhy) {
+    Search();
+    std::filesystem::rename(project, place / "Anterior");
+    place.File("Proyecto/a.wav");
+    CopyBack* dialog = PressDelete();
+    Answer(dialog, "cmdOpcion(1)");
+    EXPECT_TRUE(Exists("Proyecto/a.wav"));
+    EXPECT_TRUE(Exists("Anterior/a.wav"));
+    EXPECT_EQ(Text(dialog, "LabelFin"),
+              "Quedan archivos inutiles sin eliminar." + std::string(60, ' ') + "Borrados: 0 (0 bytes). Quedan: 1.");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, backup_texts::FolderRefused(platform::FolderLimit::Replaced));
 }
 
 TEST_F(BackupDialog, NoDeletesWithoutACopyAndLeavesNoButton) {
@@ -137,7 +162,8 @@ TEST_F(BackupDialog, NoDeletesWithoutACopyAndLeavesNoButton) {
     Search();
     CopyBack* dialog = PressDelete();
     Answer(dialog, "cmdOpcion(1)");
-    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "Label1(0)"));
+    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "LabelFin", "Label1(0)"));
+    EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::CleanupDone(true, "2", "2 bytes", "1"));
     for (const char* button : {"cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)"})
         EXPECT_FALSE(Form(dialog).Button(button).Enabled()) << button;
     EXPECT_TRUE(Form(dialog).pointers.empty());
@@ -166,7 +192,7 @@ TEST_F(BackupDialog, CancelClosesAndReopeningStartsAgain) {
     EXPECT_EQ(Shown(second), kAsking);
     Answer(second, "cmdOpcion(1)");
     EXPECT_EQ(PressDelete(), second);
-    EXPECT_THAT(Shown(second), ElementsAre("Back", "Label1(0)")); // not loaded again
+    EXPECT_THAT(Shown(second), ElementsAre("Back", "LabelFin", "Label1(0)")); // not loaded again
 }
 
 TEST_F(BackupDialog, ClosedFromItsOwnHandlerItLingersUntilTheEventLoopAndANewOneOpens) {

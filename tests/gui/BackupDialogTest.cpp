@@ -165,7 +165,9 @@ TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
         {"Label1(1)", backup_texts::BackupMade("/home/sonido/Proyectos/Grabación_Back"),
          {"Se ha creado", "que se han borrado.", "La nueva Carpeta se llama:"}},
         {"LabelFin", backup_texts::Copying(), {"Se estan copiando", "El tiempo de espera", "y número de archivos"}},
-        {"LabelFin", backup_texts::Deleted(), {"Se han eliminado"}},
+        // The account after a cleanup, at its widest figures, below the sentence and inside the label.
+        {"LabelFin", backup_texts::CleanupDone(true, "1.234.567", "999,99 MB", "1.234.567"), {"Se han eliminado", "Borrados:"}},
+        {"LabelFin", backup_texts::CleanupDone(false, "1.234.567", "999,99 MB", "1.234.567"), {"Quedan archivos", "Borrados:"}},
     };
     for (const auto& c : cases) {
         auto* label = In<platform::SpacedTextLabel>(dialog, c.label);
@@ -173,13 +175,14 @@ TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
         const QStringList lines = label->Lines();
         const std::string shown = lines.join('|').toStdString();
         ASSERT_GE(lines.size(), 2) << shown;
-        EXPECT_TRUE(lines[0].trimmed().isEmpty() || c.sentences.size() == 3) << shown;
+        EXPECT_TRUE(lines[0].trimmed().isEmpty() || c.sentences.size() >= 2) << shown;
         for (const char* sentence : c.sentences) {
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                     [&](const QString& line) { return line.trimmed().startsWith(QString::fromUtf8(sentence)); }))
                 << sentence << " in " << shown;
         }
         for (const QString& line : lines) EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+        EXPECT_LE(lines.size() * label->fontMetrics().lineSpacing(), label->contentsRect().height() + 2) << shown;
         EXPECT_EQ(lines.join(QString()).remove(u' '), QString::fromStdString(c.text).remove(u' ')); // nothing lost
     }
 }
@@ -280,7 +283,8 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
     EXPECT_EQ(progress.back(), "Copiados 5 de 5 archivos, 8" + point + "00 MB de 8" + point + "00 MB");
     // Afterwards the label carries the total time, as before.
     EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(opened.lock()->TiempoTotal()) + " seg.");
-    EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::Deleted());
+    EXPECT_THAT(Text(dialog, "LabelFin"), 
+                testing::StartsWith("Se han eliminado todos los archivos inutiles." + std::string(60, ' ') + "Borrados: 4 ("));
 }
 
 } // namespace

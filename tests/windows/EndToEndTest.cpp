@@ -237,7 +237,8 @@ TEST_F(EndToEnd, SiBacksUpEveryFileThenDeletesTheUnusedOnes) {
     Click(DialogControl("cmdOpcion(0)"));
 
     const HWND labelFin = DialogControl("LabelFin");
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(labelFin) == backup_texts::Deleted(); })) << TextOf(labelFin);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(labelFin).starts_with("Se han eliminado todos los archivos inutiles."); }))
+        << TextOf(labelFin);
     EXPECT_EQ(TextOf(DialogControl("Label1(1)")), backup_texts::BackupMade(backup_));
     EXPECT_TRUE(Seen(DialogControl("Label1(1)")));
     EXPECT_EQ(TextOf(DialogControl("LabelTime(0)")).rfind("Inicio : ", 0), 0u);
