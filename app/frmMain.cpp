@@ -97,7 +97,7 @@ void frmMain::SearchUnwound() {
     if (!Searching() && closed_) Finished();
 }
 
-void frmMain::WhenSearchStarts(std::weak_ptr<const void> watcher, std::function<void()> handler) {
+void frmMain::WhenSearchForgotten(std::weak_ptr<const void> watcher, std::function<void()> handler) {
     std::erase_if(searchWatchers_, [](const auto& entry) { return entry.first.expired(); });
     searchWatchers_.emplace_back(std::move(watcher), std::move(handler));
 }
@@ -116,12 +116,27 @@ void frmMain::cmdBrowserFolder_Click() {
     IgnoreFailure([&] { BuscarProyecto(); });
 }
 
+void frmMain::ForgetSearch() {
+    bSinArchivos = true;
+    TellSearchWatchers();
+}
+
+void frmMain::TellSearchWatchers() {
+    // The watchers may let go of themselves meanwhile; each is kept alive for its own call.
+    const auto watchers = searchWatchers_;
+    for (const auto& [watcher, handler] : watchers)
+        if (const auto alive = watcher.lock()) handler();
+}
+
 void frmMain::BuscarProyecto() {
     sPatron = kBasePatterns;
     for (platform::CheckBox* box : chkTipos)
         if (box->Value() == CheckValue::Checked) sPatron += box->Tag();
 
     if (txtPath->Text().empty()) {
+        // The lists were cleared for a search that will not run: what they showed is forgotten,
+        // or "Borrar" would delete the files of a search that the window no longer shows.
+        ForgetSearch();
         services_.ui.ShowMessage(kNoFolderWarning, platform::MessageIcon::Warning, std::nullopt);
         return;
     }
@@ -139,10 +154,7 @@ void frmMain::BuscarProyecto() {
     } searchEnds{*this};
     searchedFolder_ = txtPath->Text();
     searchedIdentity_ = platform::IdentityOf(searchedFolder_);
-    // The watchers may let go of themselves meanwhile; each is kept alive for its own call.
-    const auto watchers = searchWatchers_;
-    for (const auto& [watcher, handler] : watchers)
-        if (const auto alive = watcher.lock()) handler();
+    TellSearchWatchers();
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 
@@ -189,7 +201,7 @@ void frmMain::cmdNuevaBusqueda_Click() {
     CheckRutaResult->SetValue(CheckValue::Unchecked);
     lstResto->Clear();
     CheckRutaResto->SetValue(CheckValue::Unchecked);
-    bSinArchivos = true;
+    ForgetSearch();
     bBorrarAsociados = false;
 }
 

@@ -61,9 +61,10 @@ public:
     platform::Window& Form() { return *window_; }
     const app::WindowServices& Services() const { return services_; }
 
-    // Runs `handler` whenever a new search is about to fill ColFiles, and so a choice made for
-    // the last one no longer holds; for as long as `watcher` lives.
-    void WhenSearchStarts(std::weak_ptr<const void> watcher, std::function<void()> handler);
+    // Runs `handler` whenever the last search stops holding, and so a choice made for it: a new
+    // search is about to fill ColFiles, or the lists that showed it were cleared; for as long as
+    // `watcher` lives.
+    void WhenSearchForgotten(std::weak_ptr<const void> watcher, std::function<void()> handler);
 
     // The engine's events, as cFind raises them.
     void InitSearch() override { cFind_InitSearch(); }
@@ -88,6 +89,10 @@ private:
 
     // Called when a search started by BuscarProyecto has returned, also by a failure.
     void SearchUnwound();
+    // The lists no longer show the last search: the delete button does what it does before any
+    // search, and a choice made in the backup dialog for that search is void.
+    void ForgetSearch();
+    void TellSearchWatchers();
 
     void cFind_InitSearch();
     void cFind_GetFile(const std::string& sFileName);

@@ -26,8 +26,9 @@ std::shared_ptr<CopyBack> CopyBack::Open(frmMain& main) {
     // A dialog closed from inside a handler lingers until the event loop lets go of it.
     if (!dialog || dialog->Closed()) {
         dialog = std::make_shared<CopyBack>(Private(), main);
-        // The question was asked about the files of the last search; a new one makes it void.
-        main.WhenSearchStarts(dialog, [asking = dialog.get()] {
+        // The question was asked about the files of the last search: once it is forgotten, so is
+        // the question.
+        main.WhenSearchForgotten(dialog, [asking = dialog.get()] {
             if (asking->FrameA->Shown()) asking->window_->Close();
         });
         main.Services().lifetime.Keep(dialog);

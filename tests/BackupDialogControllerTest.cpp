@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -175,6 +176,33 @@ TEST_F(BackupDialog, NoDeletesWithoutACopyAndLeavesNoButton) {
     // Only its close box is left.
     Form(dialog).ClickCloseBox();
     EXPECT_FALSE(Form(dialog).Shown());
+}
+
+// Once the lists no longer show a search, neither the delete button nor a dialog still asking
+// can delete its files.
+TEST_F(BackupDialog, ASearchTheWindowNoLongerShowsIsNeverDeleted) {
+    const std::function<void()> forget[] = {
+        [&] { // the folder chooser cancelled
+            ui.chosenFolder.clear();
+            EXPECT_TRUE(MainForm().Button("cmdBrowserFolder").Click());
+        },
+        [&] { EXPECT_TRUE(MainForm().Button("cmdNuevaBusqueda").Click()); },
+    };
+    for (const auto& forgetSearch : forget) {
+        for (const bool dialogOpenBefore : {false, true}) {
+            Search();
+            CopyBack* asking = dialogOpenBefore ? PressDelete() : nullptr;
+            forgetSearch();
+            EXPECT_THAT(Listed("lstResult"), testing::IsEmpty());
+            if (asking) {
+                EXPECT_FALSE(Form(asking).Shown()) << "the question about the forgotten search is still asked";
+            }
+            windows.RunDeferred();
+            EXPECT_EQ(PressDelete(), nullptr);
+            EXPECT_EQ(OpenDialogWindow(), nullptr);
+            for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+        }
+    }
 }
 
 TEST_F(BackupDialog, CancelClosesAndReopeningStartsAgain) {
