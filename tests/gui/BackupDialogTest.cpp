@@ -153,6 +153,20 @@ TEST_F(BackupDialog, OpensWithTheFocusOnCancelarSoThatAKeyPressDeletesNothing) {
     for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
 }
 
+TEST_F(BackupDialog, TheDeleteButtonForgetsASearchWhoseListsTheChooserCleared) {
+    Search();
+    QWidget* asking = PressDelete();
+    ASSERT_NE(asking, nullptr);
+    qt.ui.chosenFolder.clear(); // the user cancels the folder chooser
+    Main().findChild<QPushButton*>("cmdBrowserFolder")->click();
+    EXPECT_FALSE(asking->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PressDelete(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->objectName() == "CopyBack" && widget->isVisible());
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+}
+
 TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
     Search();
     QWidget* dialog = PressDelete();
