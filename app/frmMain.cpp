@@ -109,7 +109,8 @@ void frmMain::cmdBrowserFolder_Click() {
     // Another program may close the window while the chooser is open: the engine lives until
     // the chooser returns, and a closed window searches nothing.
     const std::shared_ptr<cFindFiles> engine = cFind;
-    IgnoreFailure([&] { txtPath->SetText(engine->BrowseForFolder(Handle(), kBrowseTitle)); });
+    // The chooser opens at the folder in the path box, for a choice near the last one.
+    IgnoreFailure([&] { txtPath->SetText(engine->BrowseForFolder(Handle(), kBrowseTitle, txtPath->Text())); });
     if (closed_) return;
     IgnoreFailure([&] { lstResult->Clear(); });
     IgnoreFailure([&] { lstResto->Clear(); });

@@ -13,7 +13,7 @@ namespace bench {
 class SilentUserInterface final : public platform::UserInterface {
 public:
     void ShowMessage(const std::string&, platform::MessageIcon, const std::optional<std::string>&) override {}
-    std::string ChooseFolder(platform::WindowHandle, const std::string&) override { return {}; }
+    std::string ChooseFolder(platform::WindowHandle, const std::string&, const std::string&) override { return {}; }
     void SetMousePointer(platform::WindowHandle, platform::MousePointer) override {}
     void PumpMessages() override {}
 };

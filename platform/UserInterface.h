@@ -23,8 +23,9 @@ public:
     virtual void ShowMessage(const std::string& text, MessageIcon icon,
                              const std::optional<std::string>& title) = 0;
 
-    // A modal folder chooser; the chosen folder's path, or empty text when cancelled.
-    virtual std::string ChooseFolder(WindowHandle owner, const std::string& title) = 0;
+    // A modal folder chooser, open at `startFolder` where that is a folder; the chosen folder's
+    // path, or empty text when cancelled.
+    virtual std::string ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) = 0;
 
     // The pointer over one window, or over the whole application when `window` is 0.
     virtual void SetMousePointer(WindowHandle window, MousePointer pointer) = 0;

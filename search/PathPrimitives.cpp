@@ -7,8 +7,9 @@
 
 bool cFindFiles::IsDirectory(const std::string& sPath) const { return platform::IsDirectory(sPath); }
 
-std::string cFindFiles::BrowseForFolder(platform::WindowHandle lHwndOwner, const std::string& sTitle) const {
-    std::string chosen = ui_.ChooseFolder(lHwndOwner, sTitle);
+std::string cFindFiles::BrowseForFolder(platform::WindowHandle lHwndOwner, const std::string& sTitle,
+                                        const std::string& sStartFolder) const {
+    std::string chosen = ui_.ChooseFolder(lHwndOwner, sTitle, sStartFolder);
     return StripNulls(chosen);
 }
 

@@ -79,7 +79,8 @@ public:
     std::string GetFileType(const std::string& sPath) const;
 
     bool IsDirectory(const std::string& sPath) const;
-    std::string BrowseForFolder(platform::WindowHandle lHwndOwner, const std::string& sTitle) const;
+    std::string BrowseForFolder(platform::WindowHandle lHwndOwner, const std::string& sTitle,
+                                const std::string& sStartFolder = "") const;
     std::string GetFileName(const std::string& sPath) const;
     std::string GetExtension(const std::string& sPath) const;
 

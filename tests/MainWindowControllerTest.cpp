@@ -95,6 +95,9 @@ TEST_F(MainWindow, PatternListFollowsTheTickedFormatBoxesInIndexOrder) {
         EXPECT_EQ(window->Patron(), c.patterns);
     }
     EXPECT_EQ(ui.chooserCalls.back().second, "Seleccionar carpeta o una unidad");
+    // Opened at the folder in the path box: none the first time, the last one chosen after.
+    EXPECT_EQ(ui.chooserStarts.front(), "");
+    EXPECT_EQ(ui.chooserStarts.back(), project.Path());
     EXPECT_EQ(ui.chooserCalls.back().first, window->Handle());
     EXPECT_EQ(window->Handle(), Form().Handle());
 }

@@ -24,10 +24,13 @@ void QtUserInterface::ShowMessage(const std::string& text, MessageIcon icon,
     box.exec();
 }
 
-std::string QtUserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
-    // The chooser starts in the user's own folder, where projects usually live.
-    const QString folder = QFileDialog::getExistingDirectory(WidgetOf(owner), QString::fromStdString(title),
-                                                             QDir::homePath(), QFileDialog::ShowDirsOnly);
+std::string QtUserInterface::ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) {
+    // Without a folder to start from, the chooser starts in the user's own, where projects usually live.
+    const QString start = QFile::decodeName(QByteArray::fromStdString(startFolder));
+    const QString folder =
+        QFileDialog::getExistingDirectory(WidgetOf(owner), QString::fromStdString(title),
+                                          !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath(),
+                                          QFileDialog::ShowDirsOnly);
     return QFile::encodeName(folder).toStdString();
 }
 

@@ -8,7 +8,7 @@ namespace platform {
 class QtUserInterface final : public UserInterface {
 public:
     void ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) override;
-    std::string ChooseFolder(WindowHandle owner, const std::string& title) override;
+    std::string ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) override;
     void SetMousePointer(WindowHandle window, MousePointer pointer) override;
     void PumpMessages() override;
 };

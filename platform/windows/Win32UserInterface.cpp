@@ -70,8 +70,14 @@ void Win32UserInterface::ShowMessage(const std::string& text, MessageIcon icon, 
 
 namespace {
 
-// What the user typed into the browser's edit box when pressing OK: a full path there chooses
-// that folder, as the shell's browser does on Windows (wine's ignores the box).
+// The folder that the browser opens at, and what the user typed into its edit box when pressing
+// OK: a full path there chooses that folder, as the shell's browser does on Windows (wine's
+// ignores the box).
+struct BrowserState {
+    std::wstring start;
+    std::wstring typed;
+};
+
 LRESULT CALLBACK BrowserProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR typed) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         if (const HWND box = ::FindWindowExW(dialog, nullptr, WC_EDITW, nullptr)) {
@@ -86,8 +92,11 @@ LRESULT CALLBACK BrowserProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
     return ::DefSubclassProc(dialog, message, wParam, lParam);
 }
 
-int CALLBACK BrowserStarted(HWND dialog, UINT message, LPARAM, LPARAM typed) {
-    if (message == BFFM_INITIALIZED) ::SetWindowSubclass(dialog, BrowserProcedure, 0, static_cast<DWORD_PTR>(typed));
+int CALLBACK BrowserStarted(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message != BFFM_INITIALIZED) return 0;
+    auto& state = *reinterpret_cast<BrowserState*>(data);
+    ::SetWindowSubclass(dialog, BrowserProcedure, 0, reinterpret_cast<DWORD_PTR>(&state.typed));
+    if (!state.start.empty()) ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(state.start.c_str()));
     return 0;
 }
 
@@ -112,16 +121,18 @@ std::wstring PlainFolderPath(const std::wstring& path) {
 
 } // namespace
 
-std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title) {
+std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) {
     const std::wstring heading = ToUtf16Text(title);
-    std::wstring typed;
+    BrowserState state;
+    if (IsFullFolderPath(ToUtf16Text(startFolder))) state.start = ToUtf16Text(startFolder);
+    const std::wstring& typed = state.typed;
     const ProgramModal modal(reinterpret_cast<HWND>(owner));
     BROWSEINFOW browse{};
     browse.hwndOwner = modal.Owner();
     browse.lpszTitle = heading.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowserStarted;
-    browse.lParam = reinterpret_cast<LPARAM>(&typed);
+    browse.lParam = reinterpret_cast<LPARAM>(&state);
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (chosen == nullptr) return {};
     std::string path;

@@ -16,7 +16,7 @@ public:
     // The shell's folder browser (SHBrowseForFolderW) with the title above its tree, as the
     // original program shows it. A full path typed into its edit box before OK is the choice,
     // which also lets another program drive it (WM_SETTEXT to the box, BM_CLICK on OK).
-    std::string ChooseFolder(WindowHandle owner, const std::string& title) override;
+    std::string ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) override;
     void SetMousePointer(WindowHandle window, MousePointer pointer) override;
     void PumpMessages() override;
 

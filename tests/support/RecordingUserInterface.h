@@ -28,8 +28,10 @@ public:
         messages.push_back({text, icon, title});
         if (onMessage) onMessage();
     }
-    std::string ChooseFolder(platform::WindowHandle owner, const std::string& title) override {
+    std::string ChooseFolder(platform::WindowHandle owner, const std::string& title,
+                             const std::string& startFolder) override {
         chooserCalls.push_back({owner, title});
+        chooserStarts.push_back(startFolder);
         if (chooserFails) throw std::runtime_error("the folder chooser failed");
         if (onChoose) onChoose();
         return chosenFolder;
@@ -46,6 +48,7 @@ public:
     std::vector<Message> messages;
     std::vector<PointerChange> pointers;
     std::vector<std::pair<platform::WindowHandle, std::string>> chooserCalls;
+    std::vector<std::string> chooserStarts; // the folder each chooser was opened at
     int pumps = 0;
 
     std::string chosenFolder;  // what the folder chooser answers; empty means cancelled

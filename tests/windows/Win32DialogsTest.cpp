@@ -112,7 +112,7 @@ TEST_F(Win32Dialogs, MessageBoxHoldsEveryWindowOfTheProgramWhicheverIsActive) {
 TEST_F(Win32Dialogs, FolderChooserHoldsEveryWindowOfTheProgram) {
     ::SetActiveWindow(Main());
     std::string chosen = "not asked";
-    const WhileShown seen = Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad"); });
+    const WhileShown seen = Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); });
     ASSERT_TRUE(seen.appeared) << "no folder chooser";
     EXPECT_EQ(seen.owner, Main());
     EXPECT_FALSE(seen.mainEnabled);
@@ -145,11 +145,22 @@ TEST_F(Win32Dialogs, FullPathTypedIntoTheFolderChooserComesBackInItsPlainForm) {
         };
         std::string chosen;
         const WhileShown seen =
-            Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad"); }, typeAndConfirm);
+            Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); }, typeAndConfirm);
         ASSERT_TRUE(seen.appeared) << "no folder chooser";
         // What the search, the backup's name and the cleanup all start from.
         EXPECT_EQ(chosen, project);
     }
+}
+
+TEST_F(Win32Dialogs, FolderChooserOpensAtTheFolderItIsGiven) {
+    testing_support::TempFolder place;
+    const std::string project = place.Folder("Proyecto");
+    std::string chosen;
+    // OK pressed at once chooses the folder the chooser opened at.
+    const WhileShown seen = Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", project); },
+                                  [](HWND chooser) { ::PostMessageW(chooser, WM_COMMAND, IDOK, 0); });
+    ASSERT_TRUE(seen.appeared) << "no folder chooser";
+    EXPECT_EQ(chosen, project);
 }
 
 } // namespace
