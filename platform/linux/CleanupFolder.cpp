@@ -143,7 +143,7 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (::fstat(fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
         return Removal::InUse;
-    // Under the lease nobody can write to the file until it is removed: what is compared is what goes.
+    // Asked of the descriptor of the file that is removed, after the in-use test and under its lease.
     if (state_->backup && !state_->MatchesBackupCopy(path, now)) return Removal::NotBackedUp;
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.

@@ -191,7 +191,7 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (!information || (information->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
         return Removal::InUse;
     if (!state_->IsInPlace(file.Get(), *components)) return Removal::Unjudgeable;
-    // Held open for writing, without delete sharing, until it is gone: what is compared is what goes.
+    // Asked of the handle that deletes the file, once its open has passed the in-use test.
     if (!isLink && state_->backup && !state_->MatchesBackupCopy(*components, file.Get())) return Removal::NotBackedUp;
 
     FILE_DISPOSITION_INFO disposition{TRUE};
