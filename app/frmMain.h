@@ -37,9 +37,9 @@ public:
     void Show();
 
     // Deletes every file of the last search that no program holds open, and lists in lstResto
-    // the files that remain in the project. After a backup copy into `backupFolder`, a file that
-    // changed since it was copied is kept.
-    void BorrarProject(const std::optional<std::string>& backupFolder = std::nullopt);
+    // the files that remain in the project. After a backup copy, `copied` is its record: a file
+    // that it does not hold as copied faithfully, or that changed since, is kept.
+    void BorrarProject(const std::optional<platform::BackupRecord>& copied = std::nullopt);
     // What the last BorrarProject did.
     const CleanupAccount& LastCleanup() const { return lastCleanup_; }
     // True when the file counts as used by the project: another program holds it open, or it

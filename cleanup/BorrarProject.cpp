@@ -6,7 +6,7 @@
 #include "platform/FileUse.h"
 #include "search/Failure.h"
 
-void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
+void frmMain::BorrarProject(const std::optional<platform::BackupRecord>& copied) {
     IgnoreFailure([&] { lstResto->Clear(); });
     lastCleanup_ = CleanupAccount{};
     IgnoreFailure([&] {
@@ -15,7 +15,7 @@ void frmMain::BorrarProject(const std::optional<std::string>& backupFolder) {
         platform::CleanupFolder folder(searchedFolder_);
         // A folder that could not be identified when the search started held nothing to delete.
         folder.RequireIdentity(searchedIdentity_.value_or(platform::FolderIdentity{}));
-        if (backupFolder) folder.RequireBackupCopies(*backupFolder);
+        if (copied) folder.RequireBackupCopies(*copied);
         // The in-use test asks the folder that also does the deleting, which has looked at the
         // machine's processes once for the whole cleanup.
         cleanupFolder_ = &folder;

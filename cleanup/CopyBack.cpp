@@ -138,14 +138,15 @@ void CopyBack::BackUpAndDelete() {
         LabelFin->SetText(backup_texts::NothingDeleted());
         return;
     }
-    // A take written to after its copy was made is not what the backup holds: it stays.
-    main->BorrarProject(sCarpetaBack);
+    // A take written to during or after its copy is not what the backup holds: it stays.
+    main->BorrarProject(copied_);
     ShowCleanupAccount(*main);
 }
 
 bool CopyBack::CopiarProject() {
     bool made = false;
     failure_.clear();
+    copied_ = platform::BackupRecord();
     IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Hourglass); });
     IgnoreFailure([&] { lInicio = WholeSeconds(platform::TickCount()); });
     const std::shared_ptr<frmMain> main = main_.lock();
@@ -164,6 +165,7 @@ bool CopyBack::CopiarProject() {
             source, sCarpetaBack, [&](const platform::CopyProgress& now) { ShowProgress(now, *engine); });
         made = outcome.complete;
         failure_ = outcome.failure;
+        copied_ = outcome.copied;
     });
     IgnoreFailure([&] { lTiempoTotal = WholeSeconds(platform::TickCount()) - lInicio; });
     IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Default); });

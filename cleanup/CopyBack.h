@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProgramLifetime.h"
+#include "platform/BackupRecord.h"
 #include "platform/Controls.h"
 
 #include <array>
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<platform::Window> window_;
     bool closed_ = false;
     std::string failure_; // why the last copy is incomplete
+    platform::BackupRecord copied_; // the files that the last copy holds faithfully
     std::chrono::milliseconds progressInterval_{200};
     std::chrono::steady_clock::time_point progressPainted_;
     bool progressShown_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackupRecord.h"
 #include "platform/FileUse.h"
 
 #include <cstdint>
@@ -59,10 +60,10 @@ public:
     // another has taken its place, nothing is deleted and every file counts as in use.
     void RequireIdentity(const FolderIdentity& searched);
 
-    // After a backup copy into `backupFolder`: a file is deleted only while its size and
-    // modification time still equal those of its copy there, so a take that changed after it
-    // was copied is kept.
-    void RequireBackupCopies(const std::string& backupFolder);
+    // After a backup copy: a file is deleted only when the copy recorded it as copied faithfully,
+    // it is still the file it was then, unchanged, and its copy is still in the backup with its
+    // length. A take that somebody wrote to during or after its copy is kept (NotBackedUp).
+    void RequireBackupCopies(BackupRecord copied);
 
     // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
     // resolve inside it counts as in use.

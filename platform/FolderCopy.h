@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackupRecord.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@ namespace platform {
 struct CopyOutcome {
     bool complete = false;   // every file and subfolder was copied and is on the disk
     std::string failure;     // otherwise, what went wrong first, in Spanish, naming the path
+    BackupRecord copied;     // the files whose copy holds what they held while they were copied
 };
 
 // How far a copy has come. The totals are counted before the first file is copied; a file that
@@ -26,6 +29,15 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 
 // Copies every file and subfolder of `source` into `destination`, which is created where it is
 // missing: same-named files are replaced, other files already there are left alone.
+//
+// A file that no longer exists when its turn comes (a temporary file that its program removed)
+// has nothing left to protect: it is passed over, neither copied nor a failure. A file that
+// cannot be read fails the copy.
+//
+// A file is recorded in the outcome's `copied` only when nobody could write to it while it was
+// copied and it was the same file, unchanged, before and after: on Linux under a read lease, on
+// Windows opened without sharing writing. A file that somebody holds or opens for writing
+// meanwhile, or where the system offers no such guard, is copied all the same but not recorded.
 //
 // A file already in the backup is never written into: its replacement is written under a new
 // name beside it and then takes its name, so an old backup file stays whole until the new one

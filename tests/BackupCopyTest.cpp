@@ -78,4 +78,32 @@ TEST(FolderCopy, ProgressGoesFromTheTotalsToTheLastFile) {
     testing_support::ExpectProgressFromTotalsToTheLastFile(reports, 3, 10 + (3 << 20));
 }
 
+// A temporary file that its program removes during the copy has nothing left to protect; the
+// copy goes on without it and is complete.
+TEST(FolderCopy, FileRemovedDuringTheCopyIsPassedOver) {
+    TempFolder place;
+    for (const char* name : {"x.tmp", "y.tmp", "take.wav"}) place.File(std::string("Proyecto/") + name, name);
+    std::string removed;
+    std::vector<platform::CopyProgress> reports;
+    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+        reports.push_back(now);
+        if (now.filesDone != 1 || !removed.empty()) return;
+        // One that is listed and not copied yet.
+        for (const char* name : {"x.tmp", "y.tmp"})
+            if (!std::filesystem::exists(std::filesystem::path(place / ("Proyecto_Back/" + std::string(name))))) {
+                std::filesystem::remove(std::filesystem::path(place / ("Proyecto/" + std::string(name))));
+                removed = name;
+                break;
+            }
+    });
+    ASSERT_FALSE(removed.empty());
+    EXPECT_TRUE(outcome.complete) << outcome.failure;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(place / ("Proyecto_Back/" + removed))));
+    EXPECT_EQ(reports.back().filesDone, 2u); // the removed one is not counted as copied
+    EXPECT_EQ(outcome.copied.Find(removed), nullptr);
+    EXPECT_EQ(outcome.copied.Size(), 2u);
+    ASSERT_NE(outcome.copied.Find("take.wav"), nullptr);
+    EXPECT_EQ(outcome.copied.Find("take.wav")->size, 8u);
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The cleanup attacked: read-only companions, paths that climb out, a program saving over a file
-// while it is being deleted, and files changed after their backup.
+// while it is being deleted, and files changed after their backup was made.
 
 #include "platform/CleanupFolder.h"
+#include "platform/FolderCopy.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
 #include "support/SearchRecorder.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -74,30 +77,72 @@ TEST(CleanupSafety, TheFileRemovedIsTheFileTestedWhileAProgramSavesOverIt) {
     EXPECT_TRUE(Exists(take));
 }
 
-TEST(CleanupSafety, AfterABackupOnlyFilesThatStillMatchTheirCopyGo) {
-    TempFolder project, backup;
-    const std::string same = project.File("same.wav", "take");
-    const std::string grown = project.File("grown.wav", "take");
-    const std::string touched = project.File("touched.wav", "take");
-    const std::string uncopied = project.File("uncopied.wav", "take");
-    // Both at one moment that every file system can keep to the second.
-    const auto copied = std::chrono::sys_days(std::chrono::year(2024) / 5 / 6) + std::chrono::hours(7);
-    for (const char* name : {"same.wav", "grown.wav", "touched.wav"}) {
-        std::filesystem::copy_file(project / name, backup / name);
-        testing_support::SetFileTimes(project / name, copied);
-        testing_support::SetFileTimes(backup / name, copied);
+// The cleanup after a backup deletes a file only as the copy recorded it: any change since, even
+// with its modification time set back, or a copy that is gone, keeps it.
+TEST(CleanupSafety, AfterABackupOnlyFilesThatTheCopyHoldsUnchangedGo) {
+    TempFolder place;
+    const std::string project = place.Folder("Proyecto");
+    const std::string backup = project + "_Back";
+    const std::function<void(const std::string&)> unchanged = [](const std::string&) {};
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> afterCopy;
+    } cases[] = {
+        {"same.wav", unchanged},
+        {"grown.wav", [](const std::string& take) { std::ofstream(take, std::ios::app) << " y mas"; }},
+        {"rewritten.wav",
+         [](const std::string& take) {
+             // Same length, and its modification time put back as `touch -r` would.
+             const auto before = std::filesystem::last_write_time(take);
+             std::ofstream(take, std::ios::in | std::ios::out) << "TAKE";
+             std::filesystem::last_write_time(take, before);
+         }},
+        {"touched.wav",
+         [](const std::string& take) {
+             std::filesystem::last_write_time(take, std::filesystem::last_write_time(take) + std::chrono::hours(1));
+         }},
+        {"copy gone.wav", [&](const std::string&) { std::filesystem::remove(place / "Proyecto_Back/copy gone.wav"); }},
+    };
+    std::vector<std::string> found;
+    for (const auto& c : cases) found.push_back(place.File(std::string("Proyecto/") + c.name, "take"));
+    const auto outcome = platform::CopyFolder(project, backup);
+    ASSERT_TRUE(outcome.complete) << outcome.failure;
+    for (std::size_t i = 0; i < found.size(); ++i) cases[i].afterCopy(found[i]);
+    found.push_back(place.File("Proyecto/uncopied.wav", "take"));
+
+    platform::CleanupFolder folder(project);
+    folder.RequireBackupCopies(outcome.copied);
+    const CleanupAccount account = CleanUpProject(testing_support::ListOf(found), {}, folder,
+                                                  [&](const std::string& path) { return folder.IsInUse(path); });
+    const std::vector<std::string> kept(found.begin() + 1, found.end());
+    EXPECT_EQ(account.remaining, kept);
+    EXPECT_EQ(account.KeptUnused(platform::Removal::NotBackedUp), kept.size());
+    EXPECT_FALSE(Exists(found[0]));
+    for (const std::string& take : kept) EXPECT_TRUE(Exists(take)) << take;
+}
+
+// A program that holds a take open for writing while it is copied could change it under the copy:
+// the copy is made all the same, but the take stays after "SI", even once the program has let go.
+TEST(CleanupSafety, TakeHeldForWritingDuringItsCopyIsKeptAfterIt) {
+    for (const FileHolder::Sharing sharing : {FileHolder::Sharing::ReadWrite, FileHolder::Sharing::Default}) {
+        SCOPED_TRACE(static_cast<int>(sharing));
+        TempFolder place;
+        const std::string project = place.Folder("Proyecto");
+        const std::string held = place.File("Proyecto/held.wav", "take");
+        const std::string free = place.File("Proyecto/free.wav", "take");
+        platform::CopyOutcome outcome;
+        {
+            FileHolder holder({held}, FileHolder::Way::Writing, sharing);
+            outcome = platform::CopyFolder(project, project + "_Back");
+        }
+        ASSERT_TRUE(outcome.complete) << outcome.failure;
+        EXPECT_TRUE(Exists(place / "Proyecto_Back/held.wav"));
+        platform::CleanupFolder folder(project);
+        folder.RequireBackupCopies(outcome.copied);
+        EXPECT_EQ(folder.Delete(held), platform::Removal::NotBackedUp);
+        EXPECT_EQ(folder.Delete(free), platform::Removal::Deleted);
+        EXPECT_TRUE(Exists(held));
     }
-    // Written after the copy was made: one longer, one the same length but newer.
-    {
-        std::FILE* file = std::fopen(grown.c_str(), "a");
-        std::fputs(" and more", file);
-        std::fclose(file);
-        testing_support::SetFileTimes(touched, copied + std::chrono::hours(1));
-    }
-    EXPECT_THAT(CleanUp(project.Path(), {same, grown, touched, uncopied}, {}, backup.Path()),
-                ElementsAre(grown, touched, uncopied));
-    EXPECT_FALSE(Exists(same));
-    EXPECT_TRUE(Exists(grown) && Exists(touched) && Exists(uncopied));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/CleanupFolder.h"
 
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/FileStampOf.h"
 #include "platform/linux/HolderPicture.h"
 #include "platform/linux/InUseJudgement.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -30,7 +32,7 @@ struct CleanupFolder::State {
     Descriptor folder;
     InUseMethod method = InUseMethod::Best;
     HolderPicture picture;
-    std::optional<std::string> backupPrefix;
+    std::optional<BackupRecord> backup;
     FolderLimit limit = FolderLimit::None;
     std::uint64_t bytesFreed = 0;
     unsigned long removals = 0;
@@ -90,11 +92,7 @@ FolderLimit CleanupFolder::Limit() const { return state_->limit; }
 
 std::uint64_t CleanupFolder::BytesFreed() const { return state_->bytesFreed; }
 
-void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
-    std::string folder = backupFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    state_->backupPrefix = folder + "/";
-}
+void CleanupFolder::RequireBackupCopies(BackupRecord copied) { state_->backup = std::move(copied); }
 
 Descriptor CleanupFolder::State::OpenParent(const std::string& path, std::string& name) const {
     if (!folder.Valid() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return Descriptor();
@@ -137,8 +135,6 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (!fd.Valid()) return errno == ENOENT ? Removal::Gone : Removal::InUse;
     if (S_ISLNK(info.st_mode)) return state_->RemoveTested(parent.Get(), name, info, [] { return true; }); // the link itself
     if (!S_ISREG(info.st_mode)) return Removal::InUse;
-    // Compared before the lease is taken, so that the lease is held for as short a time as can be.
-    if (state_->backupPrefix && !state_->MatchesBackupCopy(path, info)) return Removal::NotBackedUp;
 
     std::optional<WriteLease> lease;
     if (JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease)) return Removal::InUse;
@@ -147,6 +143,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (::fstat(fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
         return Removal::InUse;
+    // Asked of the descriptor of the file that is removed, after the in-use test and under its lease.
+    if (state_->backup && !state_->MatchesBackupCopy(path, now)) return Removal::NotBackedUp;
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.
     return state_->RemoveTested(parent.Get(), name, info, [&] {
@@ -154,11 +152,16 @@ Removal CleanupFolder::Delete(const std::string& path) {
     });
 }
 
-bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const struct stat& info) const {
-    const std::string copyPath = *backupPrefix + path.substr(prefix.size());
+// The file is compared with itself as it was copied, not with its copy, whose times are kept
+// only as finely as the backup's file system keeps them (two seconds on FAT).
+bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const struct stat& now) const {
+    std::string relative = path.substr(prefix.size());
+    relative.erase(0, std::min(relative.find_first_not_of('/'), relative.size()));
+    const FileStamp* copied = backup->Find(relative);
     struct stat copy {};
-    return ::lstat(copyPath.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) && copy.st_size == info.st_size &&
-           copy.st_mtim.tv_sec == info.st_mtim.tv_sec && copy.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+    return copied != nullptr && *copied == StampOf(now) &&
+           ::lstat((backup->BackupFolder() + "/" + relative).c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
+           static_cast<std::uint64_t>(copy.st_size) == copied->size;
 }
 
 // Unlinking by name would remove whatever the name points at by then, perhaps a file that a

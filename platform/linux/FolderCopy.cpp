@@ -1,6 +1,8 @@
 #include "platform/FolderCopy.h"
 
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/FileStampOf.h"
+#include "platform/linux/WriteLease.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -166,7 +168,8 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
         struct stat info {};
         if (type == DT_UNKNOWN) {
             if (::fstatat(trail.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                visitor.Fail(path, errno);
+                // Removed since the folder was listed: nothing left to copy.
+                if (errno != ENOENT) visitor.Fail(path, errno);
                 continue;
             }
             type = IFTODT(info.st_mode);
@@ -327,8 +330,9 @@ public:
     // The walk's visitor.
     void Entry(int sourceFolder, const std::string& name, const std::string& path, unsigned char type) {
         if (type == DT_REG) {
-            const std::uint64_t bytesBefore = progress.bytesDone;
-            progress.bytesDone = bytesBefore + CopyFile(sourceFolder, name, path);
+            const std::optional<std::uint64_t> length = CopyFile(sourceFolder, name, path);
+            if (!length) return;
+            progress.bytesDone += *length;
             ++progress.filesDone;
             Report();
         } else if (type == DT_LNK) {
@@ -400,10 +404,14 @@ private:
         fileSystems_.emplace_back(info.st_dev, Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
     }
 
-    // Copies one file; returns its length, for the progress.
-    std::uint64_t CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
+    // Copies one file; returns its length, for the progress, or none for a file that is gone.
+    std::optional<std::uint64_t> CopyFile(int sourceFolder, const std::string& name, const std::string& path) {
         // Non-blocking, so that a pipe put in the file's place cannot hold the copy up.
         Descriptor source(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!source.Valid() && errno == ENOENT) return std::nullopt;
+        // Taken before the file is looked at: what is seen under it cannot change unseen.
+        std::optional<ReadLease> lease;
+        if (source.Valid()) lease.emplace(source.Get());
         struct stat info {};
         if (!source.Valid() || ::fstat(source.Get(), &info) != 0) {
             Fail(path, errno);
@@ -413,8 +421,20 @@ private:
             Fail(path, kChangedDuringCopy);
             return 0;
         }
-        CopyFileData(source.Get(), info, name, path);
+        lease_ = &*lease;
+        const bool copied = CopyFileData(source.Get(), info, name, path);
+        lease_ = nullptr;
+        // Unbroken from before the first byte was read to after the last: nobody could write.
+        struct stat after {};
+        if (copied && lease->Unbroken() && ::fstat(source.Get(), &after) == 0 && StampOf(after) == StampOf(info))
+            outcome.copied.Add(path.substr(sourcePath_.size() + 1), StampOf(info));
         return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // Between the pieces of a long file: a program that has begun to open the file for writing
+    // waits for the lease to go, so a broken one goes at once.
+    void LetGoOfABrokenLease() {
+        if (lease_ != nullptr) lease_->Unbroken();
     }
 
     // The file that receives the copy of the project's file `info`, beside the backup's file of
@@ -437,16 +457,18 @@ private:
         return NewFile::BesideOldOne(folder);
     }
 
-    void CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+    // True when the copy is complete under the file's name in the backup.
+    bool CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
         NewFile copy = CreateCopy(name, info);
-        if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error());
+        if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error()), false;
         if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
-            return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error);
+            return Fail(OnlyInWriting(error) ? BackupPath(path) : path, error), false;
         // Root's copy keeps the file's owner, as the file it replaces had it.
         if (info.st_uid != user_ || info.st_gid != group_) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
         ::fchmod(copy.Fd(), info.st_mode & 07777);
         KeepTimes(copy.Fd(), info);
-        if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error);
+        if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error), false;
+        return true;
     }
 
     // The data, by the fastest way the file systems offer: a clone that shares the blocks, else
@@ -491,6 +513,7 @@ private:
             }
             if (copied == 0) return kChangedDuringCopy; // it shrank
             length -= copied;
+            LetGoOfABrokenLease();
             if (length > 0) ReportBytes(fileStart, out);
         }
         return 0;
@@ -511,6 +534,7 @@ private:
             in += got;
             out += got;
             length -= got;
+            LetGoOfABrokenLease();
             if ((sinceReport += got) >= kPiece && length > 0) {
                 sinceReport = 0;
                 ReportBytes(fileStart, out);
@@ -530,6 +554,7 @@ private:
     void CopyLink(int sourceFolder, const std::string& name, const std::string& path) {
         std::vector<char> target(PATH_MAX + 1);
         const ssize_t length = ::readlinkat(sourceFolder, name.c_str(), target.data(), target.size() - 1);
+        if (length < 0 && errno == ENOENT) return; // removed meanwhile
         if (length < 0) return Fail(path, errno);
         target[static_cast<std::size_t>(length)] = '\0';
         const int folder = destination_->Fd();
@@ -561,6 +586,7 @@ private:
     const uid_t user_ = ::geteuid();
     const gid_t group_ = ::getegid();
     bool clonesWork_ = true;
+    ReadLease* lease_ = nullptr; // on the file being copied
     bool stopped_ = false;
     std::vector<bool> madeByCopy_; // for each backup folder down to the current one
     std::optional<FolderTrail> destination_;
@@ -590,6 +616,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 
 CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
     Copier copier(source, destination, report);
+    copier.outcome.copied = BackupRecord(destination);
     auto failed = [&](const std::string& path, int error) {
         copier.Fail(path, error);
         return copier.outcome;

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 // While a lease is held, another process that opens the file makes the kernel signal the holder
-// with SIGIO, whose default action ends the program. The lease lasts microseconds and is never
-// meant to be broken, so the signal is ignored, once, for the whole program.
+// with SIGIO, whose default action ends the program. A lease is asked about, never waited on for
+// its break, so the signal is ignored, once, for the whole program.
 void IgnoreLeaseBreakSignal() {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGIO, SIG_IGN); });
@@ -39,6 +39,28 @@ bool WriteLease::Unbroken() const {
 
 WriteLease::~WriteLease() {
     if (answer_ == Answer::Granted) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+}
+
+} // namespace platform
+
+namespace platform {
+
+ReadLease::ReadLease(int fd) : fd_(fd) {
+    IgnoreLeaseBreakSignal();
+    held_ = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+}
+
+// A break under way shows in the lease's type, which then names what the breaker waits for.
+bool ReadLease::Unbroken() {
+    if (held_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) {
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        held_ = false;
+    }
+    return held_;
+}
+
+ReadLease::~ReadLease() {
+    if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
 }
 
 } // namespace platform

@@ -30,3 +30,28 @@ private:
 };
 
 } // namespace platform
+
+namespace platform {
+
+// A read lease on a file opened for reading only. The kernel grants it only while nobody has the
+// file open for writing (a shared writable mapping keeps it open so, after its descriptor is
+// closed), and breaks it as soon as anybody opens the file for writing or truncates it: while it
+// is unbroken, the file's data cannot have changed.
+class ReadLease {
+public:
+    explicit ReadLease(int fd);
+    ~ReadLease();
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    // False when it was refused (open for writing elsewhere, not the owner, a file system without
+    // leases) or has been broken since. A broken lease is let go at once: the program that opens
+    // the file waits until then.
+    bool Unbroken();
+
+private:
+    int fd_;
+    bool held_;
+};
+
+} // namespace platform

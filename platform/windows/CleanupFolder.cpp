@@ -1,9 +1,11 @@
 #include "platform/CleanupFolder.h"
 
 #include "platform/Paths.h"
+#include "platform/windows/FileStampOf.h"
 #include "platform/windows/Handle.h"
 #include "platform/windows/WideText.h"
 
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -62,7 +64,7 @@ struct CleanupFolder::State {
     std::wstring finalFolder;
     DWORD volumeSerial = 0;
     std::uint64_t fileIndex = 0;
-    std::optional<std::string> backupPrefix;
+    std::optional<BackupRecord> backup;
     FolderLimit limit = FolderLimit::None;
     std::uint64_t bytesFreed = 0;
 
@@ -72,7 +74,7 @@ struct CleanupFolder::State {
     // any link or reparse point on the way and on the searched folder's volume.
     bool IsInPlace(HANDLE handle, const std::vector<std::wstring>& components) const;
     std::wstring LongPathOf(const std::vector<std::wstring>& components, std::size_t count) const;
-    bool MatchesBackupCopy(const std::string& path, const BY_HANDLE_FILE_INFORMATION& information) const;
+    bool MatchesBackupCopy(const std::vector<std::wstring>& components, HANDLE file) const;
 };
 
 CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod) : state_(std::make_unique<State>()) {
@@ -121,11 +123,7 @@ FolderLimit CleanupFolder::Limit() const { return state_->limit; }
 
 std::uint64_t CleanupFolder::BytesFreed() const { return state_->bytesFreed; }
 
-void CleanupFolder::RequireBackupCopies(const std::string& backupFolder) {
-    std::string folder = backupFolder;
-    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    state_->backupPrefix = folder + "\\";
-}
+void CleanupFolder::RequireBackupCopies(BackupRecord copied) { state_->backup = std::move(copied); }
 
 std::optional<std::vector<std::wstring>> CleanupFolder::State::Below(const std::string& path) const {
     if (!folder.Valid() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
@@ -193,7 +191,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (!information || (information->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
         return Removal::InUse;
     if (!state_->IsInPlace(file.Get(), *components)) return Removal::Unjudgeable;
-    if (!isLink && state_->backupPrefix && !state_->MatchesBackupCopy(path, *information)) return Removal::NotBackedUp;
+    // Asked of the handle that deletes the file, once its open has passed the in-use test.
+    if (!isLink && state_->backup && !state_->MatchesBackupCopy(*components, file.Get())) return Removal::NotBackedUp;
 
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition) == 0)
@@ -203,14 +202,21 @@ Removal CleanupFolder::Delete(const std::string& path) {
     return Removal::Deleted;
 }
 
-bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const BY_HANDLE_FILE_INFORMATION& information) const {
-    const auto copyPath = LongPath(*backupPrefix + path.substr(prefix.size()));
+// The file is compared with itself as it was copied, not with its copy, whose times are kept
+// only as finely as the backup's file system keeps them (two seconds on FAT).
+bool CleanupFolder::State::MatchesBackupCopy(const std::vector<std::wstring>& components, HANDLE file) const {
+    std::wstring relative;
+    for (const std::wstring& component : components) relative = relative.empty() ? component : JoinPath(relative, component);
+    const FileStamp* copied = backup->Find(ToUtf8(relative));
+    const auto now = StampOf(file);
+    const auto copyPath = LongPath(backup->BackupFolder());
     WIN32_FILE_ATTRIBUTE_DATA copy{};
-    if (!copyPath || !::GetFileAttributesExW(copyPath->c_str(), GetFileExInfoStandard, &copy)) return false;
+    if (copied == nullptr || now != *copied || !copyPath ||
+        !::GetFileAttributesExW(JoinPath(*copyPath, relative).c_str(), GetFileExInfoStandard, &copy))
+        return false;
     constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return (copy.dwFileAttributes & kNotAFile) == 0 && copy.nFileSizeHigh == information.nFileSizeHigh &&
-           copy.nFileSizeLow == information.nFileSizeLow &&
-           ::CompareFileTime(&copy.ftLastWriteTime, &information.ftLastWriteTime) == 0;
+    return (copy.dwFileAttributes & kNotAFile) == 0 &&
+           ((static_cast<std::uint64_t>(copy.nFileSizeHigh) << 32) | copy.nFileSizeLow) == copied->size;
 }
 
 } // namespace platform

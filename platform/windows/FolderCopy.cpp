@@ -1,5 +1,6 @@
 #include "platform/FolderCopy.h"
 
+#include "platform/windows/FileStampOf.h"
 #include "platform/windows/Handle.h"
 #include "platform/windows/WideText.h"
 
@@ -159,7 +160,7 @@ public:
             } else if (entry.IsLink()) {
                 CopyFile(from, to, entry, path, false, true);
             } else {
-                CopyFile(from, to, entry, path, made, false);
+                if (CopyGuardedFile(from, to, entry, path, made) == Copy::Gone) continue;
                 // A file given up with a failure counts as done too, as far as the figures go.
                 ++progress.filesDone;
                 progress.bytesDone += entry.size;
@@ -185,6 +186,25 @@ public:
     }
 
 private:
+    enum class Copy { Made, Failed, Gone };
+
+    // Copies a file while holding it open without sharing writing, which fails while anybody has
+    // it open for writing or mapped writable and keeps anybody from doing so until the copy is
+    // made. Only then, and when it is the same file, unchanged, after the copy, is it recorded as
+    // copied faithfully. A file that others write to is copied all the same, with all sharing.
+    Copy CopyGuardedFile(const std::wstring& source, const std::wstring& destination, const Entry& entry,
+                         const std::string& sourcePath, bool inNewFolder) {
+        const Handle guard(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        const DWORD error = guard.Valid() ? ERROR_SUCCESS : ::GetLastError();
+        // Removed since its folder was listed, by the program that made it: nothing left to protect.
+        if (error == ERROR_FILE_NOT_FOUND) return Copy::Gone;
+        const auto before = guard.Valid() ? StampOf(guard.Get()) : std::nullopt;
+        const Copy copy = CopyFile(source, destination, entry, sourcePath, inNewFolder, false);
+        if (copy == Copy::Made && before && StampOf(guard.Get()) == before)
+            outcome.copied.Add(sourcePath.substr(std::min(sourcePath.size(), sourcePath_.size() + 1)), *before);
+        return copy;
+    }
+
     void CopyFolderEntry(const std::wstring& source, const std::wstring& destination, const Entry& entry,
                          const std::string& sourcePath) {
         const bool made = ::CreateDirectoryW(destination.c_str(), nullptr) != 0;
@@ -207,21 +227,21 @@ private:
     // meanwhile. Elsewhere the data goes to a new file under a temporary name, is written to the
     // disk, and only then takes the place of a file of the same name: a copy that fails leaves the
     // old backup whole.
-    void CopyFile(const std::wstring& source, const std::wstring& destination, const Entry& entry, const std::string& sourcePath,
+    Copy CopyFile(const std::wstring& source, const std::wstring& destination, const Entry& entry, const std::string& sourcePath,
                   bool inNewFolder, bool link) {
         if (inNewFolder) {
             const DWORD error = CopyData(source, destination, entry, link);
-            if (error == ERROR_SUCCESS) return;
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail(FailurePath(sourcePath, error), error);
+            if (error == ERROR_SUCCESS) return Copy::Made;
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Given(source, sourcePath, error);
         }
         const DWORD existing = ::GetFileAttributesW(destination.c_str());
         if (existing != INVALID_FILE_ATTRIBUTES) {
             if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0 && (existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-                return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS);
+                return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS), Copy::Failed;
             // Replacing it would harm neither file, but the user would believe in a backup that
             // the cleanup is about to delete.
             const auto old = IdentityOf(destination);
-            if (old && old == IdentityOf(source)) return Fail(BackupPath(sourcePath), kSameFileAsProject);
+            if (old && old == IdentityOf(source)) return Fail(BackupPath(sourcePath), kSameFileAsProject), Copy::Failed;
         }
         std::wstring temporary;
         DWORD error = ERROR_FILE_EXISTS;
@@ -230,7 +250,7 @@ private:
                                  L".barrelo-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++copies_) + L".tmp");
             error = CopyData(source, temporary, entry, link);
         }
-        if (error != ERROR_SUCCESS) return Fail(FailurePath(sourcePath, error), error);
+        if (error != ERROR_SUCCESS) return Given(source, sourcePath, error);
         // A read-only file in the backup is replaced all the same: the copy is what it holds.
         if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0)
             ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
@@ -238,7 +258,18 @@ private:
             error = ::GetLastError();
             Remove(temporary);
             Fail(BackupPath(sourcePath), error);
+            return Copy::Failed;
         }
+        return Copy::Made;
+    }
+
+    // A copy given up: a failure, unless the source itself is gone.
+    Copy Given(const std::wstring& source, const std::string& sourcePath, DWORD error) {
+        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+            ::GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return Copy::Gone;
+        Fail(FailurePath(sourcePath, error), error);
+        return Copy::Failed;
     }
 
     std::string FailurePath(const std::string& sourcePath, DWORD error) const {
@@ -374,6 +405,7 @@ bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {
 
 CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
     Copier copier(source, destination, report);
+    copier.outcome.copied = BackupRecord(destination);
     auto failed = [&](const std::string& path, DWORD error) {
         copier.Fail(path, error);
         return copier.outcome;

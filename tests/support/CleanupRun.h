@@ -17,12 +17,12 @@ inline StringList ListOf(const std::vector<std::string>& paths) {
 }
 
 // The cleanup of `found` as the main window runs it: one folder object for the searched folder
-// tests and deletes; after a backup into `backupFolder`, changed files are kept.
+// tests and deletes; after a backup with the record `copied`, only files it holds unchanged go.
 inline std::vector<std::string> CleanUp(const std::string& searchedFolder, const std::vector<std::string>& found,
                                         CleanupChoices choices = {},
-                                        const std::optional<std::string>& backupFolder = std::nullopt) {
+                                        const std::optional<platform::BackupRecord>& copied = std::nullopt) {
     platform::CleanupFolder folder(searchedFolder);
-    if (backupFolder) folder.RequireBackupCopies(*backupFolder);
+    if (copied) folder.RequireBackupCopies(*copied);
     return CleanUpProject(ListOf(found), choices, folder, [&](const std::string& path) { return folder.IsInUse(path); })
         .remaining;
 }

@@ -22,9 +22,10 @@ public:
                                              const std::string& options, std::string& why);
     static std::unique_ptr<ScopedMount> Bind(const std::string& source, const std::string& target, std::string& why);
     // Mounts the file system of type `type` held in the file `image` through a loop device, which
-    // is given back to the system when the mount goes.
+    // is given back to the system when the mount goes. With `program`, that program mounts it (a
+    // FUSE driver), given the device and the target after its own arguments.
     static std::unique_ptr<ScopedMount> Image(const std::string& type, const std::string& image, const std::string& target,
-                                              std::string& why);
+                                              std::string& why, const std::vector<std::string>& program = {});
     ~ScopedMount();
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;

@@ -50,7 +50,7 @@ std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& source, const 
 }
 
 std::unique_ptr<ScopedMount> ScopedMount::Image(const std::string& type, const std::string& image, const std::string& target,
-                                                std::string& why) {
+                                                std::string& why, const std::vector<std::string>& program) {
     std::error_code ignored;
     std::filesystem::create_directories(target, ignored);
     const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
@@ -79,8 +79,16 @@ std::unique_ptr<ScopedMount> ScopedMount::Image(const std::string& type, const s
             break;
         }
         // The mount holds the device from here on; closing it lets it go with the mount.
-        const bool mounted = ::mount(device.c_str(), target.c_str(), type.c_str(), 0, nullptr) == 0;
-        why = mounted ? "" : "mount -t " + type + " " + device + " " + target + ": " + std::strerror(errno);
+        bool mounted = false;
+        if (program.empty()) {
+            mounted = ::mount(device.c_str(), target.c_str(), type.c_str(), 0, nullptr) == 0;
+            why = mounted ? "" : "mount -t " + type + " " + device + " " + target + ": " + std::strerror(errno);
+        } else {
+            std::vector<std::string> command = program;
+            command.insert(command.end(), {device, target});
+            mounted = RunProgram(command) == 0;
+            why = mounted ? "" : program[0] + " " + device + " " + target + " failed";
+        }
         ::close(loop);
         ::close(control);
         if (!mounted) return nullptr;
