@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CleanupFolder.h"
+
 #include <string>
 
 // The texts of the backup dialog. Their runs of spaces are part of them: at the labels' width
@@ -41,6 +43,21 @@ inline std::string BackupFailed(const std::string& backupFolder, const std::stri
            "). Los archivos ya copiados se quedan en ella.";
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
+// When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for
+// each reason, and neither copies nor deletes.
+inline std::string FolderRefused(platform::FolderLimit limit) {
+    const std::string start = "No se borra nada en esta carpeta: ";
+    switch (limit) {
+    case platform::FolderLimit::None: return "";
+    case platform::FolderLimit::Replaced: return start + "otra carpeta ha ocupado su lugar desde la búsqueda.";
+    case platform::FolderLimit::SystemFolder: return start + "es una carpeta del sistema o la carpeta personal de un usuario.";
+    case platform::FolderLimit::NetworkShare:
+        return start + "está en una unidad de red, y los programas de otros equipos pueden estar usando sus archivos.";
+    case platform::FolderLimit::AnotherView:
+        return start + "sus archivos se ven también desde otro montaje, y no se puede saber qué programas los usan.";
+    }
+    return "";
+}
 inline std::string MainWindowGone() {
     return "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.";
 }

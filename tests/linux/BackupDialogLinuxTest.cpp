@@ -11,12 +11,51 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
 using testing_support::BackupDialog;
+
+// HOME set for the time of one test.
+class HomeFolder {
+public:
+    explicit HomeFolder(const std::string& path) {
+        if (const char* home = std::getenv("HOME")) old_ = home;
+        ::setenv("HOME", path.c_str(), 1);
+    }
+    ~HomeFolder() {
+        if (old_) {
+            ::setenv("HOME", old_->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The user's home holds the desktop's and the programs' own files: neither answer copies or
+// deletes anything there, and the dialog says why.
+TEST_F(BackupDialog, UsersHomeIsNeitherCopiedNorCleaned) {
+    const HomeFolder home(project);
+    Search();
+    for (const char* answer : {"cmdOpcion(0)", "cmdOpcion(1)"}) {
+        CopyBack* dialog = PressDelete();
+        ASSERT_NE(dialog, nullptr);
+        Answer(dialog, answer);
+        EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::FolderRefused(platform::FolderLimit::SystemFolder)) << answer;
+        EXPECT_TRUE(Form(dialog).Seen("Label1(1)")) << answer;
+        Form(dialog).ClickCloseBox();
+        windows.RunDeferred();
+    }
+    EXPECT_FALSE(platform::PathExists(project + "_Back"));
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(kept)) << kept;
+}
 
 TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
     const std::string take = place.File("Proyecto/Sub/take.wav", "the only recording");
