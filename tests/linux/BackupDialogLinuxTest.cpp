@@ -1,9 +1,10 @@
-// The backup dialog over Linux's own ways: hard links in an old backup, and a project deeper than
-// the descriptors that a process may hold.
+// The backup dialog over Linux's own ways: hard links in an old backup, a project deeper than
+// the descriptors that a process may hold, and the user's home, which is never cleaned.
 
 #include "cleanup/BackupTexts.h"
 #include "support/BackupDialogFixture.h"
 #include "support/DeepFolder.h"
+#include "support/HomeFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,33 +12,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 namespace {
 
 using testing_support::BackupDialog;
-
-// HOME set for the time of one test.
-class HomeFolder {
-public:
-    explicit HomeFolder(const std::string& path) {
-        if (const char* home = std::getenv("HOME")) old_ = home;
-        ::setenv("HOME", path.c_str(), 1);
-    }
-    ~HomeFolder() {
-        if (old_) {
-            ::setenv("HOME", old_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using testing_support::HomeFolder;
 
 // The user's home holds the desktop's and the programs' own files: neither answer copies or
 // deletes anything there, and the dialog says why.

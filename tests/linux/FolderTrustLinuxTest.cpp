@@ -7,6 +7,7 @@
 #include "platform/linux/MountTable.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
+#include "support/HomeFolder.h"
 #include "support/Isolation.h"
 #include "support/TempFolder.h"
 
@@ -27,6 +28,7 @@ using platform::MountTrust;
 using testing::ElementsAre;
 using testing_support::CleanUp;
 using testing_support::FileHolder;
+using testing_support::HomeFolder;
 using testing_support::ScopedMount;
 using testing_support::TempFolder;
 
@@ -98,25 +100,6 @@ TEST(FolderTrust, LayersOfAKernelOverlayWithTheirEscapesUndone) {
         EXPECT_EQ(platform::OverlayLayers(*mount), row.layers) << row.line;
     }
 }
-
-// HOME set for the time of one test.
-class HomeFolder {
-public:
-    explicit HomeFolder(const std::string& path) {
-        if (const char* home = std::getenv("HOME")) old_ = home;
-        ::setenv("HOME", path.c_str(), 1);
-    }
-    ~HomeFolder() {
-        if (old_) {
-            ::setenv("HOME", old_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(FolderTrust, SystemFoldersAndHomesByWhatTheyAreNotHowTheyAreSpelled) {
     TempFolder place;
