@@ -37,24 +37,6 @@ inline std::string CleanupDone(bool everyUnusedFileDeleted, const std::string& d
     return outcome + Spaces(60) + "Borrados: " + deletedFiles + " (" + bytesFreed + "). Quedan: " + remainingFiles + ".";
 }
 
-// Why no file of the project's folder may be deleted.
-inline std::string FolderRefused(platform::FolderLimit limit) {
-    switch (limit) {
-    case platform::FolderLimit::Replaced:
-        return "La carpeta del proyecto ya no es la que se buscó: no se ha borrado ningún archivo. Vuelve a buscar.";
-    case platform::FolderLimit::SystemFolder:
-        return "Es una carpeta del sistema o de los usuarios: no se borra ningún archivo en ella.";
-    case platform::FolderLimit::NetworkShare:
-        return "La carpeta está en una unidad de red cuyo servidor no dice si otro equipo usa sus archivos: no se borra "
-               "ningún archivo en ella.";
-    case platform::FolderLimit::AnotherView:
-        return "Los archivos de la carpeta se ven también a través de otro montaje, que no deja saber qué programas los "
-               "usan: no se borra ningún archivo en ella.";
-    case platform::FolderLimit::None: break;
-    }
-    return {};
-}
-
 // Why unused files were kept, as a message: one line for each reason that kept any, with its count
 // already in the user's format.
 inline std::string KeptUnusedHeading(const std::string& count) {
@@ -89,6 +71,21 @@ inline std::string BackupFailed(const std::string& backupFolder, const std::stri
            "). Los archivos ya copiados se quedan en ella.";
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
+// When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for
+// each reason, and neither copies nor deletes.
+inline std::string FolderRefused(platform::FolderLimit limit) {
+    const std::string start = "No se borra nada en esta carpeta: ";
+    switch (limit) {
+    case platform::FolderLimit::None: return "";
+    case platform::FolderLimit::Replaced: return start + "otra carpeta ha ocupado su lugar desde la búsqueda.";
+    case platform::FolderLimit::SystemFolder: return start + "es una carpeta del sistema, la de los usuarios o la carpeta personal de uno.";
+    case platform::FolderLimit::NetworkShare:
+        return start + "está en una unidad de red, y los programas de otros equipos pueden estar usando sus archivos.";
+    case platform::FolderLimit::AnotherView:
+        return start + "sus archivos se ven también desde otro montaje, y no se puede saber qué programas los usan.";
+    }
+    return "";
+}
 inline std::string MainWindowGone() {
     return "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.";
 }

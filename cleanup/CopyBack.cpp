@@ -4,6 +4,7 @@
 #include "cleanup/BackupDialogLayout.h"
 #include "cleanup/BackupTexts.h"
 #include "cleanup/BackupTiming.h"
+#include "platform/CleanupFolder.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
 #include "platform/UserInterface.h"
@@ -112,10 +113,20 @@ void CopyBack::ShowMainWindowGone() {
     Label1[1]->SetShown(true);
 }
 
+bool CopyBack::RefusedFolder() {
+    const std::shared_ptr<frmMain> main = main_.lock();
+    const platform::FolderLimit limit = platform::CleanupLimitOf(main->SearchedFolder());
+    if (limit == platform::FolderLimit::None) return false;
+    Label1[1]->SetText(backup_texts::FolderRefused(limit));
+    Label1[1]->SetShown(true);
+    return true;
+}
+
 void CopyBack::BackUpAndDelete() {
-    if (MainWindowGone()) {
+    const bool gone = MainWindowGone();
+    if (gone || RefusedFolder()) {
         FrameA->SetShown(false);
-        ShowMainWindowGone();
+        if (gone) ShowMainWindowGone();
         cmdSalir->SetShown(true);
         return;
     }
@@ -190,6 +201,7 @@ void CopyBack::DeleteWithoutCopy() {
     for (platform::Button* button : cmdOpcion) button->SetEnabled(false);
     FrameA->SetShown(false);
     if (MainWindowGone()) return ShowMainWindowGone();
+    if (RefusedFolder()) return;
     const std::shared_ptr<frmMain> main = main_.lock();
     main->BorrarProject();
     ShowCleanupAccount(*main);

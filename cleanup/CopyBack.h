@@ -57,6 +57,9 @@ private:
     void WindowClosed();
     bool MainWindowGone() const;
     void ShowMainWindowGone();
+    // True, and says why, when nothing may be deleted in the searched folder: then neither a copy
+    // is made nor anything deleted.
+    bool RefusedFolder();
     void BackUpAndDelete();
     void DeleteWithoutCopy();
     void ShowCleanupAccount(const frmMain& main);

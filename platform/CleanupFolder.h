@@ -41,6 +41,29 @@ enum class FolderLimit {
     AnotherView,     // the same files are reachable through another mount that hides who holds them
 };
 
+// Why nothing may be deleted in `searchedFolder`, decided before anything is copied or deleted;
+// None when its files may be judged one by one. Folders are compared by what they are, links and
+// bind mounts resolved, never by how their paths are spelled.
+// - SystemFolder: the root of the system's disk, a folder of the system or one inside it on the
+//   same file system (Linux: /usr, /etc, /var, /opt, /boot, /lib..., /proc, /sys, /dev, /run,
+//   /srv, /bin, /sbin; Windows: the Windows folder, the program folders, ProgramData), the folder
+//   of the users' homes (/home, C:\Users) and the homes in it, and the user's own home. Folders
+//   inside a home, the root of a data disk or memory card, and a disk mounted inside a system
+//   folder (a card under /run/media) stay allowed.
+// - NetworkShare: a network file system whose server cannot say that nobody else has a file
+//   open. Linux: on NFS version 4, and on SMB unless mounted with "locallease", a file may go
+//   when a lease is granted, which rests on the server's delegation or oplock; on every other
+//   network file system (NFS 2 and 3, sshfs and other network FUSE file systems, 9p, WebDAV,
+//   a virtual machine's shared folders) nothing can be deleted. Windows: an SMB share enforces
+//   the sharing modes of every client's opens itself, so the in-use test holds there as on a
+//   local disk; a share of any other network (NFS, WebDAV) is refused.
+// - AnotherView (Linux only; Windows has no such mounts): the folder is on a FUSE file system
+//   that is not backed by a disk or a disk image (bindfs, fuse-overlayfs, ...), or its files are
+//   also shown by another mount: it, a folder inside it or one around it is a layer of a kernel
+//   overlay, the source of a FUSE mount that names its source, or a folder that a FUSE daemon
+//   holds open.
+FolderLimit CleanupLimitOf(const std::string& searchedFolder);
+
 // The one place that deletes files. It serves one cleanup of one searched folder and looks at
 // the processes of the machine once, when it is made.
 //
@@ -51,6 +74,7 @@ enum class FolderLimit {
 // file that was tested: if the name came to point at another file meanwhile, that file is kept.
 class CleanupFolder {
 public:
+    // The folder's limit is CleanupLimitOf(searchedFolder), as it is when the object is made.
     explicit CleanupFolder(const std::string& searchedFolder, InUseMethod method = InUseMethod::Best);
     ~CleanupFolder();
     CleanupFolder(const CleanupFolder&) = delete;
@@ -66,7 +90,7 @@ public:
     void RequireBackupCopies(BackupRecord copied);
 
     // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
-    // resolve inside it counts as in use.
+    // resolve inside it counts as in use, and so does every file while the folder has a Limit.
     bool IsInUse(const std::string& path);
 
     // Why nothing in the searched folder may be deleted; None when files may be.

@@ -17,9 +17,9 @@ enum class InUseMethod {
 // is seen is the system's own:
 // - Linux: held in any way (reading, writing, mapped into memory, or for no access at all). When
 //   the program can neither take a lease on the file nor see every process, the file counts as in
-//   use too. The file is never opened for writing; `method` chooses the witnesses. Each call looks
-//   at every process once; a cleanup asks its CleanupFolder instead, which looks once for all its
-//   files.
+//   use too, and so does a file on a network file system that a lease does not clear. The file is
+//   never opened for writing; `method` chooses the witnesses. Each call looks at every process
+//   once; a cleanup asks its CleanupFolder instead, which looks once for all its files.
 // - Windows: the file cannot be opened for writing while others may read and write it
 //   (CreateFileW with GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING): another
 //   program holds it without sharing writing, or it is read-only. `method` changes nothing.

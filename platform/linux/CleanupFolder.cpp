@@ -52,7 +52,9 @@ CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod meth
     // An empty or relative folder names nothing that a cleanup could stay inside.
     if (!folder.empty() && folder.front() == '/')
         state_->folder = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (method != InUseMethod::Lease) state_->picture = HolderPicture::Take();
+    state_->limit = CleanupLimitOf(folder);
+    // A folder where nothing may go needs no look at the processes.
+    if (method != InUseMethod::Lease && state_->limit == FolderLimit::None) state_->picture = HolderPicture::Take();
 }
 
 CleanupFolder::~CleanupFolder() = default;
@@ -110,6 +112,7 @@ Descriptor CleanupFolder::State::OpenParent(const std::string& path, std::string
 }
 
 bool CleanupFolder::IsInUse(const std::string& path) {
+    if (state_->limit != FolderLimit::None) return true;
     std::string name;
     const Descriptor parent = state_->OpenParent(path, name);
     if (!parent.Valid()) return true;

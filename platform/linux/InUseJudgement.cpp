@@ -1,8 +1,10 @@
 #include "platform/linux/InUseJudgement.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,30 @@ bool WritableByThisUser(int fd) {
     if (errno != ENOSYS) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// File systems whose files programs on other machines may hold, which no picture of this
+// machine's processes shows: there only the server's word, a lease resting on its delegation or
+// oplock, clears a file. Asked only where no lease was granted: on a local disk, where the
+// file's owner and root get one, the question costs nothing.
+bool OnNetworkFileSystem(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return true;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int OpenAt2(int folderFd, const char* name, int flags, unsigned long long resolve) {
@@ -59,15 +85,18 @@ bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, I
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
     if (!WritableByThisUser(fd)) return true;
 
-    if (method == InUseMethod::ProcessTable) return picture.Holds(fd, info) || !picture.SeesEveryProcess();
+    if (method == InUseMethod::ProcessTable)
+        return picture.Holds(fd, info) || !picture.SeesEveryProcess() || OnNetworkFileSystem(fd);
 
     const WriteLease::Answer answer = lease.emplace(fd).Result();
     if (answer == WriteLease::Answer::HeldElsewhere) return true;
     if (method == InUseMethod::Lease) return answer != WriteLease::Answer::Granted;
     // A lease misses a mapping on overlayfs and a descriptor opened for no access at all.
     if (picture.Holds(fd, info)) return true;
-    // Where no lease can be had, only a picture of every process can clear the file.
-    return answer != WriteLease::Answer::Granted && !picture.SeesEveryProcess();
+    if (answer == WriteLease::Answer::Granted) return false;
+    // Where no lease can be had, only a picture of every process can clear the file, and only
+    // when every program that could hold it runs on this machine.
+    return !picture.SeesEveryProcess() || OnNetworkFileSystem(fd);
 }
 
 } // namespace platform

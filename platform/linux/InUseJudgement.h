@@ -13,6 +13,8 @@ namespace platform {
 // The in-use test on a file that this program has open: for reading where it may read the file,
 // else as a path only. `info` is the descriptor's fstat. A lease granted on the way is left in
 // `lease`, so that a caller about to delete the file keeps everybody else out until it is done.
+// On a network file system (NFS, SMB, 9p, Ceph, AFS, ...) only a granted lease, which rests on
+// the server's word, clears a file: the picture sees none of the other machines' programs.
 bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, InUseMethod method,
                 std::optional<WriteLease>& lease);
 

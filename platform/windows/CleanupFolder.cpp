@@ -81,6 +81,7 @@ CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod) : s
     std::string folder = searchedFolder;
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder != PathRoot(folder)) folder.pop_back();
     state_->prefix = folder.ends_with('\\') || folder.ends_with('/') ? folder : folder + "\\";
+    state_->limit = CleanupLimitOf(folder);
     // A folder given without its drive names nothing that a cleanup could stay inside.
     const std::string root = PathRoot(folder);
     if (root.size() < 2 || root == "\\\\") return;
@@ -148,6 +149,7 @@ bool CleanupFolder::State::IsInPlace(HANDLE handle, const std::vector<std::wstri
 }
 
 bool CleanupFolder::IsInUse(const std::string& path) {
+    if (state_->limit != FolderLimit::None) return true;
     const auto components = state_->Below(path);
     if (!components) return true;
     // The folder that holds the file must lie where the path says, below the searched folder.

@@ -1,9 +1,10 @@
-// The backup dialog over Linux's own ways: hard links in an old backup, and a project deeper than
-// the descriptors that a process may hold.
+// The backup dialog over Linux's own ways: hard links in an old backup, a project deeper than
+// the descriptors that a process may hold, and the user's home, which is never cleaned.
 
 #include "cleanup/BackupTexts.h"
 #include "support/BackupDialogFixture.h"
 #include "support/DeepFolder.h"
+#include "support/HomeFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,25 @@
 namespace {
 
 using testing_support::BackupDialog;
+using testing_support::HomeFolder;
+
+// The user's home holds the desktop's and the programs' own files: neither answer copies or
+// deletes anything there, and the dialog says why.
+TEST_F(BackupDialog, UsersHomeIsNeitherCopiedNorCleaned) {
+    const HomeFolder home(project);
+    Search();
+    for (const char* answer : {"cmdOpcion(0)", "cmdOpcion(1)"}) {
+        CopyBack* dialog = PressDelete();
+        ASSERT_NE(dialog, nullptr);
+        Answer(dialog, answer);
+        EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::FolderRefused(platform::FolderLimit::SystemFolder)) << answer;
+        EXPECT_TRUE(Form(dialog).Seen("Label1(1)")) << answer;
+        Form(dialog).ClickCloseBox();
+        windows.RunDeferred();
+    }
+    EXPECT_FALSE(platform::PathExists(project + "_Back"));
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(kept)) << kept;
+}
 
 TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
     const std::string take = place.File("Proyecto/Sub/take.wav", "the only recording");

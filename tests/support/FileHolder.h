@@ -17,6 +17,8 @@ public:
         NoAccess, // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
         NoAccessInThread, // the same, in a thread with a descriptor table of its own, after the
                           // process's first thread has ended
+        PathOnly, // a descriptor that only names the file (O_PATH on Linux; on Windows an open for
+                  // no access, the nearest there is)
     };
 
     // What the holder lets other programs do with the file while it holds it open, on Windows;

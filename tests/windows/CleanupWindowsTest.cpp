@@ -15,6 +15,9 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <cstdlib>
+
 namespace {
 
 using testing::ElementsAre;
@@ -196,3 +199,44 @@ TEST(CleanupOnWindows, FolderLinksAreNotFollowed) {
 }
 
 } // namespace
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The system's folders, its drive's root, the folder of the homes and the user's own home are
+// never cleaned, however their paths are written; the folders inside the home are.
+TEST(CleanupOnWindows, SystemFoldersAndTheHomesAreRefused) {
+    const std::string windows = Environment("SystemRoot");
+    const std::string profile = Environment("USERPROFILE");
+    ASSERT_FALSE(windows.empty());
+    ASSERT_FALSE(profile.empty());
+    const std::string drive = windows.substr(0, 3);
+    std::string lower = windows;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<std::string> refused = {
+        drive,
+        drive.substr(0, 2) + "\\.",
+        windows,
+        lower,
+        windows + "\\System32",
+        windows + "\\..\\" + windows.substr(3),
+        Environment("ProgramFiles"),
+        Environment("ProgramFiles") + "\\Common Files",
+        Environment("ProgramData"),
+        profile,
+        profile + "\\",
+        profile.substr(0, profile.rfind('\\')), // the folder of the homes
+    };
+    for (const std::string& folder : refused)
+        EXPECT_EQ(platform::CleanupLimitOf(folder), platform::FolderLimit::SystemFolder) << folder;
+
+    TempFolder project;
+    EXPECT_EQ(platform::CleanupLimitOf(project.Path()), platform::FolderLimit::None) << project.Path();
+
+    platform::CleanupFolder folder(windows);
+    EXPECT_EQ(folder.Limit(), platform::FolderLimit::SystemFolder);
+    EXPECT_TRUE(folder.IsInUse(windows + "\\win.ini"));
+    EXPECT_EQ(folder.Delete(windows + "\\barrelo-never-there.cue"), platform::Removal::Unjudgeable);
+}

@@ -80,7 +80,10 @@ FileHolder::FileHolder(const std::vector<std::string>& paths, Way way, std::opti
                 ::syscall(SYS_exit, 0);
             }
             for (const std::string& path : paths) {
-                const int mode = way == Way::Writing ? O_WRONLY : way == Way::NoAccess ? O_ACCMODE : O_RDONLY;
+                const int mode = way == Way::Writing    ? O_WRONLY
+                                 : way == Way::NoAccess ? O_ACCMODE
+                                 : way == Way::PathOnly ? O_PATH
+                                                        : O_RDONLY;
                 const int fd = ::open(path.c_str(), mode);
                 if (fd < 0) {
                     status = 'n';

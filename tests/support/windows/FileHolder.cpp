@@ -28,7 +28,8 @@ const wchar_t* WayName(FileHolder::Way way) {
     case FileHolder::Way::Mapped: return L"map";
     // Threads share one handle table on Windows: a thread of its own holds as the process does.
     case FileHolder::Way::NoAccess:
-    case FileHolder::Way::NoAccessInThread: return L"none";
+    case FileHolder::Way::NoAccessInThread:
+    case FileHolder::Way::PathOnly: return L"none";
     }
     return L"read";
 }
