@@ -6,8 +6,15 @@
 namespace platform {
 
 // The roots of the machine's drives, each ending with the path separator, sorted. On a system
-// without drive letters these are the mount points of its real file systems.
+// without drive letters these are the mount points of its real file systems, read from the
+// mount table alone: no drive is touched.
 std::vector<std::string> DriveRoots();
+
+// For each of the drives at `roots`, whether its folder can be read now. All are asked at once,
+// and a drive that has not answered within a short time (a network share that no longer answers,
+// a file system in user space whose program hangs) counts as not ready, as a drive without a
+// medium does; a root that is no folder is not ready either.
+std::vector<bool> DrivesAnswering(const std::vector<std::string>& roots);
 
 // The root of the drive that holds `path`, as the system's own root of a path. Where drives are
 // letters it is the path's own root, as the shell strips a path to its root (PathRoot): "C:\",

@@ -58,6 +58,12 @@ public:
     // The details of an entry of this listing; none when it has gone meanwhile.
     std::optional<EntryDetails> Details(const ListedEntry& entry) const;
 
+    // The details of a folder of this listing as a walk that stays on its file system needs them:
+    // on a folder where another file system is mounted, only that it is a mount point, so that a
+    // mount that nobody asked about is never looked at (one that does not answer would hold the
+    // walk). Any other entry's details as Details gives them.
+    std::optional<EntryDetails> FolderDetails(const ListedEntry& entry) const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;

@@ -1,6 +1,7 @@
 #include "search/DateTime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -9,14 +10,11 @@ constexpr double kSecondsPerDay = 86'400;
 
 // Days from 30 December 1899 to the given day of the proleptic Gregorian calendar.
 long long DayNumber(int year, int month, int day) {
-    // Days from 1 March of year 0, as the civil calendar counts them (Howard Hinnant's method).
-    const long long y = month <= 2 ? year - 1 : year;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const long long fromEpoch1970 = era * 146097 + dayOfEra - 719468;
-    return fromEpoch1970 + 25569; // 1 January 1970 is day 25569
+    using namespace std::chrono;
+    constexpr sys_days kDayZero = 1899y / December / 30;
+    const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                              std::chrono::day(static_cast<unsigned>(day))};
+    return (sys_days(date) - kDayZero).count();
 }
 
 // The value from a whole day and a fraction of a day, by the convention for days before 1900.

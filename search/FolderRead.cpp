@@ -26,8 +26,8 @@ FolderContents ReadFolder(const std::string& path, const FolderReadPlan& plan) {
         if (entry.kind == platform::EntryKind::File) {
             if (!matching) addFile(std::move(entry), listing);
         } else if (entry.kind == platform::EntryKind::Folder && plan.subfolders) {
-            // The details tell a mount point, which the walk does not enter.
-            contents.subfolders.push_back({entry.name, listing.Details(entry)});
+            // The details tell a mount point, which the walk does not enter, nor look into.
+            contents.subfolders.push_back({entry.name, listing.FolderDetails(entry)});
         }
         // A link to a folder is neither searched nor reported: it could lead the walk out of the
         // chosen folder or round a loop.

@@ -3,6 +3,7 @@
 
 #include "search/cFindFiles.h"
 
+#include "platform/Drives.h"
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
 #include "search/ByteAmount.h"
@@ -20,10 +21,14 @@ void cFindFiles::SearchEveryDrive() {
     const std::shared_ptr<const StringList> drives = mColDrives;
     // Every drive's file system is known before the first is walked, so that one shown by two
     // drives is remembered from the first of them on, whichever of the two reaches a folder first.
+    // A drive that does not answer now (a network share that no longer answers) is skipped, as
+    // one without a medium.
+    const std::vector<bool> answering = platform::DrivesAnswering({drives->begin(), drives->end()});
     std::vector<std::optional<std::uint64_t>> volumes;
     std::map<std::uint64_t, int> drivesOnVolume;
+    std::size_t index = 0;
     for (std::string_view root : *drives) {
-        volumes.push_back(platform::VolumeOf(std::string(root)));
+        volumes.push_back(answering[index++] ? platform::VolumeOf(std::string(root)) : std::nullopt);
         if (volumes.back()) ++drivesOnVolume[*volumes.back()];
     }
     walkedFolders_.clear();
@@ -33,7 +38,8 @@ void cFindFiles::SearchEveryDrive() {
         ui_.PumpMessages();
         const std::string rootPath(root);
         // A drive that names no volume now (gone since the list was made, or an automount point
-        // that is not mounted) has nothing to search; looking inside would mount it.
+        // that is not mounted) or that does not answer has nothing to search; looking inside
+        // would mount it, or wait for it.
         const std::optional<std::uint64_t> rootVolume = *volume++;
         if (!rootVolume) continue;
         const DriveWalk drive{*rootVolume, drivesOnVolume[*rootVolume] > 1};

@@ -4,9 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -99,14 +102,19 @@ bool FolderListing::Next(ListedEntry& entry) {
 
 namespace {
 
-std::optional<EntryDetails> DetailsAt(int folderFd, const char* name, bool isLink) {
+std::string LastComponent(const std::string& path) {
+    const auto separator = path.rfind('/');
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// `name` as the attribute bits see it: the last component of `path`, or `path` itself.
+std::optional<EntryDetails> DetailsAt(int folderFd, const char* path, int flags, const std::string& name, bool isLink) {
     struct statx target {};
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     // An automount point is looked at, never triggered: mounting could wait on an unreachable server.
-    if (::statx(folderFd, name, AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, mask, &target) != 0) return std::nullopt;
+    if (::statx(folderFd, path, flags | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, mask, &target) != 0) return std::nullopt;
     EntryDetails details;
-    const char* base = std::strrchr(name, '/');
-    details.attributes = AttributesOf(base != nullptr ? base + 1 : name, target.stx_mode, isLink);
+    details.attributes = AttributesOf(name, target.stx_mode, isLink);
     details.size = target.stx_size;
     details.times.lastWrite = ToFileTime(target.stx_mtime);
     details.times.lastAccess = ToFileTime(target.stx_atime);
@@ -123,20 +131,44 @@ std::optional<EntryDetails> DetailsAt(int folderFd, const char* name, bool isLin
 
 std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) const {
     if (state_->dir == nullptr) return std::nullopt;
-    return DetailsAt(state_->fd, entry.name.c_str(), entry.isLink);
+    return DetailsAt(state_->fd, entry.name.c_str(), 0, entry.name, entry.isLink);
+}
+
+std::optional<EntryDetails> FolderListing::FolderDetails(const ListedEntry& entry) const {
+    if (state_->dir == nullptr) return std::nullopt;
+    if (entry.kind != EntryKind::Folder || entry.isLink) return Details(entry);
+    // Opened as a path that may not leave this file system: on a mount point the system refuses
+    // it from its own table of mounts, without asking the file system mounted there anything.
+    open_how how{};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, state_->fd, entry.name.c_str(), &how, sizeof how));
+    if (fd < 0) {
+        if (errno == EXDEV) {
+            EntryDetails mounted;
+            mounted.attributes = AttributesOf(entry.name, S_IFDIR | S_IWUSR, false);
+            mounted.mountPoint = true;
+            return mounted;
+        }
+        if (errno == ENOSYS || errno == EINVAL || errno == EPERM) return Details(entry); // an older system
+        return std::nullopt; // gone meanwhile
+    }
+    auto details = DetailsAt(fd, "", AT_EMPTY_PATH, entry.name, false);
+    ::close(fd);
+    return details;
 }
 
 std::optional<EntryDetails> DetailsOf(const std::string& path) {
     struct stat own {};
     if (path.empty() || ::lstat(path.c_str(), &own) != 0) return std::nullopt;
-    return DetailsAt(AT_FDCWD, path.c_str(), S_ISLNK(own.st_mode));
+    return DetailsAt(AT_FDCWD, path.c_str(), 0, LastComponent(path), S_ISLNK(own.st_mode));
 }
 
 std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const ListedEntry& entry) {
     std::string path = folderPath;
     if (!path.empty() && path.back() != '/') path += '/';
     path += entry.name;
-    return DetailsAt(AT_FDCWD, path.c_str(), entry.isLink);
+    return DetailsAt(AT_FDCWD, path.c_str(), 0, entry.name, entry.isLink);
 }
 
 } // namespace platform

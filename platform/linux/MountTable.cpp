@@ -1,65 +1,92 @@
 #include "platform/linux/MountTable.h"
 
 #include <fcntl.h>
+#include <libmount/libmount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 
 namespace platform {
 namespace {
 
-// Mount points are written with spaces, tabs, newlines and backslashes as octal escapes.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string octal = field.substr(i + 1, 3);
-            if (octal.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(octal, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
+struct TableRelease {
+    void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+using Table = std::unique_ptr<libmnt_table, TableRelease>;
+
+struct StreamClose {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
+
+// libmount has undone the escapes of the mount point, the root, the source and the options.
+MountEntry EntryOf(libmnt_fs* fs) {
+    MountEntry entry;
+    entry.id = static_cast<std::uint64_t>(mnt_fs_get_id(fs));
+    const dev_t device = mnt_fs_get_devno(fs);
+    entry.device = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    entry.mountPoint = TextOf(mnt_fs_get_target(fs));
+    entry.type = TextOf(mnt_fs_get_fstype(fs));
+    entry.source = TextOf(mnt_fs_get_source(fs));
+    entry.root = TextOf(mnt_fs_get_root(fs));
+    entry.superOptions = TextOf(mnt_fs_get_fs_options(fs));
+    return entry;
+}
+
+// Only rows in the kernel's own format: libmount would read another line as one of fstab.
+std::vector<MountEntry> RowsOf(libmnt_table* table) {
+    std::vector<MountEntry> rows;
+    libmnt_iter* position = mnt_new_iter(MNT_ITER_FORWARD);
+    if (position == nullptr) return rows;
+    for (libmnt_fs* fs = nullptr; mnt_table_next_fs(table, position, &fs) == 0;)
+        if (mnt_fs_is_kernel(fs) && mnt_fs_get_target(fs) != nullptr && mnt_fs_get_fstype(fs) != nullptr)
+            rows.push_back(EntryOf(fs));
+    mnt_free_iter(position);
+    return rows;
+}
+
+Table ProcessTable() {
+    Table table(mnt_new_table());
+    if (table && mnt_table_parse_file(table.get(), "/proc/self/mountinfo") != 0) table.reset();
+    return table;
 }
 
 } // namespace
 
 std::optional<MountEntry> ParseMountInfoLine(const std::string& line) {
-    // Fields: id parent major:minor root mount-point options [optional...] - type source ...
-    std::istringstream fields(line);
-    std::string id, parent, root, mountPoint;
-    MountEntry entry;
-    fields >> id >> parent >> entry.device >> root >> mountPoint;
-    for (std::string field; fields >> field && field != "-";) {}
-    fields >> entry.type >> entry.source >> entry.superOptions;
-    if (mountPoint.empty() || entry.type.empty() || id.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    entry.id = std::stoull(id);
-    entry.mountPoint = Unescape(mountPoint);
-    entry.root = Unescape(root);
-    entry.source = Unescape(entry.source);
-    entry.superOptions = Unescape(entry.superOptions);
-    return entry;
+    Table table(mnt_new_table());
+    std::unique_ptr<std::FILE, StreamClose> stream(::fmemopen(const_cast<char*>(line.data()), line.size(), "r"));
+    if (!table || !stream || line.empty()) return std::nullopt;
+    if (mnt_table_parse_stream(table.get(), stream.get(), "mountinfo") != 0) return std::nullopt;
+    std::vector<MountEntry> rows = RowsOf(table.get());
+    if (rows.size() != 1) return std::nullopt;
+    return std::move(rows.front());
 }
 
 std::vector<MountEntry> ReadMountTable() {
-    std::vector<MountEntry> table;
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    for (std::string line; std::getline(mountInfo, line);)
-        if (auto entry = ParseMountInfoLine(line)) table.push_back(std::move(*entry));
-    return table;
+    const Table table = ProcessTable();
+    return table ? RowsOf(table.get()) : std::vector<MountEntry>{};
 }
 
 std::optional<MountEntry> MountHolding(const std::string& path) {
     struct statx info {};
     if (path.empty() || ::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &info) != 0) return std::nullopt;
     if ((info.stx_mask & STATX_MNT_ID) != 0) {
-        for (MountEntry& entry : ReadMountTable())
-            if (entry.id == info.stx_mnt_id) return std::move(entry);
+        if (const Table table = ProcessTable()) {
+            const auto sameId = [](libmnt_fs* fs, void* id) {
+                return static_cast<int>(static_cast<std::uint64_t>(mnt_fs_get_id(fs)) == *static_cast<std::uint64_t*>(id));
+            };
+            libmnt_iter* position = mnt_new_iter(MNT_ITER_FORWARD);
+            libmnt_fs* found = nullptr;
+            std::uint64_t id = info.stx_mnt_id;
+            const bool match = position != nullptr &&
+                               mnt_table_find_next_fs(table.get(), position, sameId, &id, &found) == 0;
+            if (position != nullptr) mnt_free_iter(position);
+            if (match) return EntryOf(found);
+        }
     }
     MountEntry unseen;
     unseen.device = std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor);

@@ -2,9 +2,8 @@
 
 #include "platform/linux/DriveKinds.h"
 #include "platform/linux/FileSystemProbe.h"
+#include "platform/linux/MountLook.h"
 #include "platform/linux/MountTable.h"
-
-#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,14 +45,20 @@ std::optional<FileSystemIdentity> IdentityOfMount(const MountEntry& mount) {
 std::string RootOfDriveText(const std::string& driveText, DriveTextRule) { return driveText; }
 
 DriveType DriveTypeOf(const std::string& path) {
-    const auto mount = MountHolding(path);
+    if (path.empty()) return DriveType::NoRootDir;
+    const auto look = LookAtPath(path, false);
+    // A mount that does not answer keeps its kind, as a drive without a medium does: its row is
+    // found by the path's text.
+    const auto mount = look ? MountOfLook(*look) : MountByPathText(path, ReadMountTable());
     return mount ? ClassifyDrive(*mount, IsRemovableDisk) : DriveType::NoRootDir;
 }
 
 std::optional<VolumeInformation> QueryVolume(const std::string& path) {
-    const auto mount = MountHolding(path);
-    struct statvfs volume {};
-    if (!mount || ::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+    if (path.empty()) return std::nullopt;
+    const auto look = LookAtPath(path, true);
+    if (!look || !look->spaceKnown) return std::nullopt;
+    const auto mount = MountOfLook(*look);
+    if (!mount) return std::nullopt;
     VolumeInformation information;
     information.fileSystem = mount->type;
     const auto identity = IdentityOfMount(*mount);
@@ -63,17 +68,18 @@ std::optional<VolumeInformation> QueryVolume(const std::string& path) {
     } else {
         // A file system without a UUID (tmpfs, a network share) is told apart by the id that the
         // kernel gives it.
-        const std::uint64_t id = volume.f_fsid;
+        const std::uint64_t id = look->fileSystemId;
         information.serialNumber = static_cast<std::uint32_t>(id ^ (id >> 32));
     }
     return information;
 }
 
 DiskSpace DiskSpaceOf(const std::string& path) {
-    struct statvfs volume {};
-    if (path.empty() || ::statvfs(path.c_str(), &volume) != 0) return {};
-    const std::uint64_t unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
-    return {volume.f_bavail * unit, volume.f_blocks * unit, volume.f_bfree * unit};
+    if (path.empty()) return {};
+    const auto look = LookAtPath(path, true);
+    if (!look || !look->spaceKnown) return {};
+    const std::uint64_t unit = look->blockSize;
+    return {look->blocksAvailable * unit, look->blocks * unit, look->blocksFree * unit};
 }
 
 } // namespace platform

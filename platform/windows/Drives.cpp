@@ -18,6 +18,10 @@ std::vector<std::string> DriveRoots() {
     return roots;
 }
 
+// A drive without a medium fails at once under the error mode that the engine sets, and its walk
+// finds nothing: every drive is left to its walk, as the system lists them.
+std::vector<bool> DrivesAnswering(const std::vector<std::string>& roots) { return std::vector<bool>(roots.size(), true); }
+
 // A drive is its letter or its share: the path's own root names it, whether or not the path exists.
 std::string DriveRootOf(const std::string& path) { return PathRoot(path); }
 

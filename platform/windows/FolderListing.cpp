@@ -97,6 +97,9 @@ bool FolderListing::Next(ListedEntry& entry) {
     return true;
 }
 
+// The listing itself tells a mounted volume by its reparse tag: nothing beyond the folder is asked.
+std::optional<EntryDetails> FolderListing::FolderDetails(const ListedEntry& entry) const { return Details(entry); }
+
 std::optional<EntryDetails> FolderListing::Details(const ListedEntry& entry) const {
     const auto found = state_->listed.find(entry.name);
     if (found == state_->listed.end()) return std::nullopt;

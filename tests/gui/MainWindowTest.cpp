@@ -3,6 +3,9 @@
 
 #include "app/frmMain.h"
 #include "gui/QtServices.h"
+#include "platform/linux/MountLook.h"
+#include "support/Isolation.h"
+#include "support/StoppedMount.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -14,6 +17,10 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
 
 namespace {
 
@@ -101,6 +108,41 @@ TEST(Application, WindowCaptionsCarryNoAppendedName) {
     QApplication::setApplicationName("probe");
     EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "probe");
     QApplication::setApplicationName(name);
+}
+
+// A file system in user space whose program is stopped, as a network share that went to sleep,
+// inside the project: the real window opens, and the project is searched, without waiting on it.
+TEST(MainWindowWidgets, OpensAndSearchesBesideAStoppedMount) {
+    // A window that waits on the mount for ever is ended by the alarm instead, and the mount's
+    // program with it.
+    ::alarm(120);
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "no mount namespace of its own";
+    TempFolder project, library;
+    project.File("a.wav");
+    project.File("Sub/b.wav");
+    library.File("lib.wav");
+    std::string why;
+    const auto stopped = testing_support::StoppedMount::Make(library.Path(), project / "Library", why);
+    if (!stopped) GTEST_SKIP() << why;
+
+    auto start = std::chrono::steady_clock::now();
+    testing_support::QtServices qt;
+    const std::shared_ptr<frmMain> main = frmMain::Create(qt.services);
+    main->Show();
+    QApplication::processEvents();
+    QWidget& window = platform::WidgetOf(main->Form());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, platform::kMountAnswerTime / 2); // no mount was looked at
+
+    qt.ui.chosenFolder = project.Path();
+    start = std::chrono::steady_clock::now();
+    window.findChild<QPushButton*>("cmdBrowserFolder")->click();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, platform::kMountAnswerTime / 2);
+    auto* list = window.findChild<QListWidget*>("lstResult");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(window.findChild<QGroupBox*>("Frame1(1)")->title().toStdString(), "2 archivos encontrados");
+    EXPECT_TRUE(qt.ui.messages.empty());
+    ::alarm(0);
 }
 
 } // namespace

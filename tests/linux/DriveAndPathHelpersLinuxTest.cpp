@@ -69,8 +69,12 @@ TEST(DriveKinds, EveryDriveTypeFromARowOfTheMountTable) {
         {"31 1 0:42 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b", DriveType::Fixed, "/"},
         {"32 28 0:54 / /home/sonido/cifrado rw - fuse.gocryptfs /home/sonido/.cifrado rw", DriveType::Unknown,
          "/home/sonido/cifrado"},
+        {"33 28 8:33 / /media/sonido/A\\134B\\011C\\012D rw - exfat /dev/sdc1 rw", DriveType::Removable,
+         "/media/sonido/A\\B\tC\nD"},
     };
-    const auto removable = [](const std::string& source) { return source == "/dev/sdb1" || source == "/dev/sdb2"; };
+    const auto removable = [](const std::string& source) {
+        return source == "/dev/sdb1" || source == "/dev/sdb2" || source == "/dev/sdc1";
+    };
     for (const auto& c : cases) {
         const auto row = platform::ParseMountInfoLine(c.line);
         ASSERT_TRUE(row) << c.line;
@@ -78,6 +82,14 @@ TEST(DriveKinds, EveryDriveTypeFromARowOfTheMountTable) {
         EXPECT_EQ(platform::ClassifyDrive(*row, removable), c.type) << c.line;
         EXPECT_EQ(platform::IsDrive(*row), c.type != DriveType::NoRootDir) << c.line;
     }
+    const auto overlay = platform::ParseMountInfoLine(
+        "31 1 0:42 /proj\\040a / rw shared:1 master:2 - overlay My\\040overlay rw,lowerdir=/a\\040b:/c,upperdir=/d");
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->id, 31u);
+    EXPECT_EQ(overlay->device, "0:42");
+    EXPECT_EQ(overlay->root, "/proj a");
+    EXPECT_EQ(overlay->source, "My overlay");
+    EXPECT_EQ(overlay->superOptions, "rw,lowerdir=/a b:/c,upperdir=/d");
     EXPECT_EQ(platform::ClassifyDrive(platform::MountEntry{}, removable), DriveType::Unknown); // a mount not in the table
     EXPECT_FALSE(platform::ParseMountInfoLine("no mount here"));
 }
