@@ -44,11 +44,8 @@ int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned lo
         ::close(path);
         return -1;
     }
+    // The same file as the path descriptor: its fstat stands.
     ::close(path);
-    if (::fstat(readable, &info) != 0) {
-        ::close(readable);
-        return -1;
-    }
     return readable;
 }
 

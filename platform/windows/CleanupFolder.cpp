@@ -213,4 +213,8 @@ bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const BY_H
            ::CompareFileTime(&copy.ftLastWriteTime, &information.ftLastWriteTime) == 0;
 }
 
+// Delete removes a file through the handle of its test and never renames one, so no process
+// leaves a file under another name.
+Leftovers PutBackLeftovers(const std::string&, bool) { return {}; }
+
 } // namespace platform
