@@ -74,7 +74,9 @@ public:
     void RequireBackupCopies(const std::string& backupFolder);
 
     // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
-    // resolve inside it counts as in use.
+    // resolve inside it counts as in use. A file found unused stays open (on Linux with its lease
+    // held) until the next call, so that Delete of that path right after it removes the very file
+    // tested without opening it again. A folder opened for one file serves the next file in it.
     bool IsInUse(const std::string& path);
 
     // Why nothing in the searched folder may be deleted; None when files may be.
@@ -88,10 +90,6 @@ public:
 
     // The lengths of the files that Delete removed, added up.
     std::uint64_t BytesFreed() const;
-
-    // The files of the folders beneath the searched one that Delete handles alike: those of one
-    // folder, and the same path asked of IsInUse and then of Delete, are served by what the one
-    // before opened. Both stay open until the next call, or the end of the cleanup.
 
 private:
     struct State;
