@@ -76,9 +76,12 @@ struct CleanupFolder::State {
     // A file that IsInUse opened and found unused, for Delete of the same path right after it.
     struct Judged {
         std::string path;
-        Descriptor fd;
+        Descriptor fd; // the only descriptor of its open file: closing it ends the lease
         struct stat info {};
-        std::optional<WriteLease> lease; // after fd: it goes first
+        std::optional<WriteLease> lease;
+        ~Judged() {
+            if (lease) lease->EndWithDescriptor();
+        }
     };
 
     std::string prefix; // the searched folder with one trailing separator
@@ -89,7 +92,12 @@ struct CleanupFolder::State {
     FolderLimit limit = FolderLimit::None;
     std::uint64_t bytesFreed = 0;
     unsigned long removals = 0;
-    std::string ownNumber = std::to_string(::getpid());
+    pid_t owner = ::getpid();
+    std::string ownNumber = std::to_string(owner);
+    // This process's open descriptors as files, for reopening one for reading.
+    Descriptor ownDescriptors{::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    // Those of the process that made the state: a child forked since has its own.
+    int OwnDescriptors() const { return ::getpid() == owner ? ownDescriptors.Get() : -1; }
     bool renamesWithoutReplacing = true; // until the file system says it cannot
 
     // The folder of the last path asked about, beneath the searched folder, kept for the next
@@ -190,13 +198,14 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     const int parent = state_->OpenParent(path, name);
     if (parent < 0) return true;
     auto judged = std::make_unique<State::Judged>();
-    judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info));
+    judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info,
+                                        state_->OwnDescriptors()));
     if (!judged->fd.Valid()) return true;
     if (S_ISLNK(judged->info.st_mode)) {
         // As on the original platform, the test itself follows a link to a file: a link counts
         // as in use when its target is. Deleting one still removes only the link.
         struct stat info {};
-        const Descriptor fd(OpenForJudgement(parent, name.c_str(), 0, 0, info));
+        const Descriptor fd(OpenForJudgement(parent, name.c_str(), 0, 0, info, state_->OwnDescriptors()));
         if (!fd.Valid()) return true;
         std::optional<WriteLease> lease;
         return JudgeInUse(fd.Get(), info, state_->picture, state_->method, lease);
@@ -222,7 +231,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (!testedAlready) {
         // The descriptor pins what was tested until it is removed: no other file can take its inode.
         judged = std::make_unique<State::Judged>();
-        judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info));
+        judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info,
+                                        state_->OwnDescriptors()));
         if (!judged->fd.Valid()) return errno == ENOENT ? Removal::Gone : Removal::InUse;
         if (S_ISLNK(judged->info.st_mode)) return state_->RemoveTested(parent, name, judged->info, [] { return true; }); // the link itself
     }
@@ -234,11 +244,11 @@ Removal CleanupFolder::Delete(const std::string& path) {
 
     std::optional<WriteLease>& lease = judged->lease;
     if (!testedAlready && JudgeInUse(judged->fd.Get(), info, state_->picture, state_->method, lease)) return Removal::InUse;
-    // Written to, or made read-only, between the comparison or test and the lease: no longer the
-    // file that was compared and tested.
+    // Written to between the comparison and the lease: no longer the file that was compared.
     struct stat now {};
-    if (::fstat(judged->fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != info.st_mtim.tv_nsec || now.st_mode != info.st_mode)
+    if (state_->backupPrefix &&
+        (::fstat(judged->fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != info.st_mtim.tv_nsec))
         return Removal::InUse;
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.
