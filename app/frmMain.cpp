@@ -156,6 +156,15 @@ void frmMain::BuscarProyecto() {
     searchedFolder_ = txtPath->Text();
     searchedIdentity_ = platform::IdentityOf(searchedFolder_);
     TellSearchWatchers();
+    // A cleanup killed midway (a crash, a power cut) leaves files under its private names, which
+    // no pattern finds: they come back under their own names for this search to find. Those whose
+    // names other files have taken since stay under the private names and are listed among the
+    // files that remain in the project, where the user sees them.
+    lastLeftovers_ = {};
+    IgnoreFailure([&] {
+        lastLeftovers_ = platform::PutBackLeftovers(searchedFolder_, engine->SearchSubDirs());
+        if (!lastLeftovers_.stranded.empty()) lstResto->Add(lastLeftovers_.stranded);
+    });
     engine->Find(searchedFolder_, sPatron, "", kNameContains);
 }
 

@@ -42,6 +42,9 @@ public:
     void BorrarProject(const std::optional<platform::BackupRecord>& copied = std::nullopt);
     // What the last BorrarProject did.
     const CleanupAccount& LastCleanup() const { return lastCleanup_; }
+    // The files that the last search put back under their own names before it began, and those
+    // it found under a cleanup's private name but could not put back.
+    const platform::Leftovers& LastLeftovers() const { return lastLeftovers_; }
     // True when the file counts as used by the project: another program holds it open, or it
     // cannot be opened for writing.
     bool ArchivoEnUso(const std::string& path) const;
@@ -113,6 +116,7 @@ private:
     bool closed_ = false;
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
     CleanupAccount lastCleanup_;
+    platform::Leftovers lastLeftovers_;
 
     // The controls, by their names in the window's design.
     platform::TextBox* txtPath = nullptr;

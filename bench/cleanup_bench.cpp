@@ -1,6 +1,9 @@
 // Times the cleanup of a project whose files are partly held open by another process against
 // `find -delete` over a copy of the tree holding only the unused files, and the in-use test
-// alone, with the lease and with the process-table fallback.
+// alone, with the lease and with the process-table fallback: 50,000 and 200,000 files on the
+// scratch folder's file system, and 200,000 on a tmpfs mounted for the purpose (as root).
+//
+//     cleanup_bench [disk|tmpfs]...   (all three trees by default)
 
 #include "bench/BenchSupport.h"
 #include "cleanup/ProjectCleanup.h"
@@ -14,6 +17,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +55,11 @@ struct Round {
 };
 
 // One round on a fresh tree: the cleanup of the project, and find over a copy of its unused files.
-Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, double* leaseMicros, double* scanMicros, double* pictureMillis) {
+Round RunRound(const std::string& scratch, int number, int sessions, bench::TreeShape& shape, double* leaseMicros,
+               double* scanMicros, double* pictureMillis) {
     const std::string project = scratch + "/proyecto" + std::to_string(number);
     const std::string copy = scratch + "/copia" + std::to_string(number);
-    shape = bench::BuildProjectTree(project, kNames);
+    shape = bench::BuildProjectTree(project, kNames, sessions);
     const std::vector<std::string> found = Search(project);
 
     // Every fiftieth file is held open by another program.
@@ -94,10 +100,14 @@ Round RunRound(const std::string& scratch, int number, bench::TreeShape& shape, 
     return round;
 }
 
-} // namespace
+struct Tree {
+    const char* place;
+    int sessions; // of 1,000 files each
+    double target;
+};
 
-int main() {
-    bench::ScratchFolder scratch;
+// Three rounds on `scratch`; prints the median.
+bool Measure(const std::string& scratch, const Tree& tree) {
     constexpr int kRounds = 3;
     bench::TreeShape shape;
     double leaseMicros = 0, scanMicros = 0, pictureMillis = 0;
@@ -105,19 +115,59 @@ int main() {
     bool right = true;
     std::size_t remaining = 0;
     for (int number = 0; number < kRounds; ++number) {
-        const Round round = RunRound(scratch.Path(), number, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros, &pictureMillis);
+        const Round round = RunRound(scratch, number, tree.sessions, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros, &pictureMillis);
         cleanups.push_back(round.cleanupSeconds);
         finds.push_back(round.findSeconds);
         ratios.push_back(round.cleanupSeconds / round.findSeconds);
         right = right && round.right;
         remaining = round.remaining;
     }
-    std::printf("project: %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n",
+    std::printf("%s, %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n", tree.place,
                 shape.files, shape.folders, kHeldFiles, remaining, right ? "exactly the held ones" : "WRONG");
-    std::printf("median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
-                "(rounds %.2f, %.2f, %.2f; target at most 1.5)\n",
-                kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1], ratios[2]);
-    std::printf("in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
+    std::printf("  median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
+                "(rounds %.2f, %.2f, %.2f; target at most %.1f)\n",
+                kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1],
+                ratios[2], tree.target);
+    std::printf("  in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
                 "after one look at every process taking %.1f ms\n", leaseMicros, scanMicros, pictureMillis);
+    std::fflush(stdout);
+    return right;
+}
+
+// A tmpfs in a mount table of this process's own, gone with the process.
+bool MountTmpfs(const std::string& target, std::string& why) {
+    std::filesystem::create_directories(target);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = "no mount table of its own (it needs root)";
+        return false;
+    }
+    if (::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=6g") != 0) {
+        why = "mounting a tmpfs was refused";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::set<std::string> places(argv + 1, argv + argc);
+    if (places.empty()) places = {"disk", "tmpfs"};
+    bench::ScratchFolder scratch;
+    bool right = true;
+    if (places.count("disk") != 0) {
+        right = Measure(scratch.Path(), {"disk", 50, 1.2}) && right;
+        right = Measure(scratch.Path(), {"disk", 200, 1.2}) && right;
+    }
+    if (places.count("tmpfs") != 0) {
+        const std::string memory = scratch.Path() + "/tmpfs";
+        std::string why;
+        if (MountTmpfs(memory, why)) {
+            right = Measure(memory, {"tmpfs", 200, 2.0}) && right;
+            ::umount2(memory.c_str(), MNT_DETACH);
+        } else {
+            std::printf("tmpfs: skipped, %s\n", why.c_str());
+        }
+    }
     return right ? 0 : 1;
 }

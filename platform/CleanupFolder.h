@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -72,6 +73,14 @@ FolderLimit CleanupLimitOf(const std::string& searchedFolder);
 // path that no longer resolves that way counts as in use and is never deleted. A file is removed
 // only while the in-use test on that very file says nobody uses it, and what is removed is the
 // file that was tested: if the name came to point at another file meanwhile, that file is kept.
+//
+// On Linux a file is first moved to a private name beside it, ".NAME.barrelo-PID-N" (PID this
+// process, N a running number); where that name would be too long for the file system, it is
+// moved under its own name into a private folder beside it, ".barrelo-PID-N". A process killed
+// between that move and the removal leaves the file there; PutBackLeftovers returns it. On file
+// systems that cannot rename without replacing (ntfs-3g, exfat-fuse, fusefat), the private name
+// is checked to be free before a plain rename, and a file is put back only while its own name is
+// free. On Windows the file is deleted through the handle of its test and never renamed.
 class CleanupFolder {
 public:
     // The folder's limit is CleanupLimitOf(searchedFolder), as it is when the object is made.
@@ -90,7 +99,10 @@ public:
     void RequireBackupCopies(BackupRecord copied);
 
     // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
-    // resolve inside it counts as in use, and so does every file while the folder has a Limit.
+    // resolve inside it counts as in use, and so does every file while the folder has a Limit. A
+    // file found unused stays open (on Linux with its lease held) until the next call, so that
+    // Delete of that path right after it removes the very file tested without opening it again. A
+    // folder opened for one file serves the next file in it.
     bool IsInUse(const std::string& path);
 
     // Why nothing in the searched folder may be deleted; None when files may be.
@@ -109,5 +121,20 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// What PutBackLeftovers found of the files that a deletion killed midway left under a private name.
+struct Leftovers {
+    std::vector<std::string> restored; // put back: the paths they have again
+    // Left under their private names, because another file has taken their own names meanwhile:
+    // the private paths, which the user must look at.
+    std::vector<std::string> stranded;
+};
+
+// Puts the files that an ended process left under its private names in `folder` (and, when
+// `subfolders`, in the folders beneath it, without following a link or entering another mount)
+// back under their own names, where those names are still free; a file that has taken such a
+// name meanwhile is never replaced. The private names of running processes are left alone. On
+// Windows, where Delete renames nothing, there is nothing to put back.
+Leftovers PutBackLeftovers(const std::string& folder, bool subfolders);
 
 } // namespace platform

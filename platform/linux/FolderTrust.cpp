@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -74,9 +75,24 @@ MountTrust TrustOf(const MountEntry& mount, const std::function<bool(const std::
         // A daemon that shows a folder of another file system (bindfs, fuse-overlayfs, a cipher
         // folder) or something of its own: a program may hold those files without passing here.
         const bool diskBacked = StartsWith(mount.source, "/") && isDiskOrImage(mount.source);
+        // The drivers of disk file systems read a disk or an image of one, whatever source they name.
+        static constexpr std::string_view kDiskDrivers[] = {"fuse.fusefat", "fuse.exfat", "fuse.ntfs-3g", "fuse.ntfs",
+                                                             "fuse.fuse2fs"};
+        for (const std::string_view driver : kDiskDrivers)
+            if (type == driver) return MountTrust::Local;
         return diskBacked ? MountTrust::Local : MountTrust::AnotherView;
     }
-    return MountTrust::Local;
+    // Only a file system known to live on this machine alone is judged by what this machine sees.
+    // Any other (a cluster file system on a shared disk, such as gfs2 or ocfs2, StorNext, GPFS,
+    // Lustre, or a type new to us) may have its files held by other machines meanwhile.
+    static constexpr std::string_view kLocalTypes[] = {
+        "ext2",  "ext3",    "ext4",    "xfs",     "btrfs", "bcachefs", "f2fs",  "jfs",     "reiserfs",
+        "nilfs2", "zfs",    "vfat",    "msdos",   "exfat", "ntfs",     "ntfs3", "hfs",     "hfsplus",
+        "udf",   "iso9660", "tmpfs",   "ramfs",   "overlay", "squashfs", "erofs",
+    };
+    for (const std::string_view local : kLocalTypes)
+        if (type == local) return MountTrust::Local;
+    return MountTrust::Network;
 }
 
 std::vector<std::string> OverlayLayers(const MountEntry& mount) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string>
 
 namespace platform {
@@ -54,7 +55,8 @@ int OpenAt2(int folderFd, const char* name, int flags, unsigned long long resolv
 
 } // namespace
 
-int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info) {
+int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info,
+                     int ownDescriptors) {
     const int path = OpenAt2(folderFd, name, O_PATH | extraFlags, resolve);
     if (path < 0) return -1;
     if (::fstat(path, &info) != 0) {
@@ -63,18 +65,19 @@ int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned lo
     }
     if (!S_ISREG(info.st_mode)) return path;
     // Non-blocking, so that a file under somebody else's lease answers at once instead of waiting.
-    const std::string self = "/proc/self/fd/" + std::to_string(path);
-    const int readable = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int kReading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number - 1, path).ptr;
+    *end = '\0';
+    const int readable = ownDescriptors >= 0 ? ::openat(ownDescriptors, number, kReading)
+                                             : ::open(("/proc/self/fd/" + std::string(number)).c_str(), kReading);
     if (readable < 0) {
         if (errno == EACCES) return path;
         ::close(path);
         return -1;
     }
+    // The same file as the path descriptor: its fstat stands.
     ::close(path);
-    if (::fstat(readable, &info) != 0) {
-        ::close(readable);
-        return -1;
-    }
     return readable;
 }
 

@@ -23,6 +23,9 @@ bool JudgeInUse(int fd, const struct stat& info, const HolderPicture& picture, I
 // only when it is an ordinary file: a pipe or a device put there meanwhile is never opened. Where
 // reading is denied, or the entry is no ordinary file, the path descriptor is what comes back.
 // `extraFlags` and `resolve` add the resolution rules; -1 when nothing can be opened.
-int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info);
+// `ownDescriptors`, where given, is this process's /proc/self/fd folder, opened once by a caller
+// that opens many files: the reopen then looks up one name instead of four.
+int OpenForJudgement(int folderFd, const char* name, int extraFlags, unsigned long long resolve, struct stat& info,
+                     int ownDescriptors = -1);
 
 } // namespace platform

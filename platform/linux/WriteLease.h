@@ -24,6 +24,10 @@ public:
     // go, and would then find the file removed under it.
     bool Unbroken() const;
 
+    // For a descriptor that is about to be closed, which ends the lease by itself: spares the
+    // call that would end it first.
+    void EndWithDescriptor() { answer_ = Answer::Unavailable; }
+
 private:
     int fd_;
     Answer answer_;

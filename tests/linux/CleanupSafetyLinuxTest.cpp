@@ -54,6 +54,20 @@ TEST(CleanupSafety, FolderSwappedForALinkAfterTheSearchIsNotFollowed) {
     EXPECT_FALSE(Exists(project / "a.wav"));
 }
 
+TEST(CleanupSafety, FolderMovedOutOfTheProjectDuringTheCleanupKeepsItsFiles) {
+    TempFolder project, keep;
+    const std::string first = project.File("A/t1.wav");
+    const std::string second = project.File("A/t2.wav");
+    platform::CleanupFolder folder(project.Path());
+    ASSERT_FALSE(folder.IsInUse(first));
+    ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+    // The user moves the folder away to keep it, between two files of the cleanup.
+    std::filesystem::rename(project / "A", keep / "A");
+    EXPECT_TRUE(folder.IsInUse(second));
+    EXPECT_NE(folder.Delete(second), platform::Removal::Deleted);
+    EXPECT_TRUE(std::filesystem::exists(keep / "A/t2.wav"));
+}
+
 TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
     TempFolder project;
     for (const std::string& typed : {project.Path() + "/", project.Path() + "//"}) {

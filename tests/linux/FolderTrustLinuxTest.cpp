@@ -69,9 +69,13 @@ TEST(FolderTrust, EachKindOfFileSystemByItsRowOfTheMountTable) {
         {"121 28 0:64 / /vista rw,nosuid - fuse.bindfs /home/yo/proyecto rw,user_id=0", MountTrust::AnotherView},
         {"122 28 0:65 / /vista2 rw,nosuid - fuse /home/yo/proyecto rw,user_id=0", MountTrust::AnotherView},
         {"123 28 0:66 / /capas rw,nodev - fuse.fuse-overlayfs fuse-overlayfs rw,user_id=0", MountTrust::AnotherView},
-        {"124 28 0:67 / /fat rw - fuse.fusefat fusefat rw,user_id=0", MountTrust::AnotherView},
+        {"124 28 0:67 / /fat rw - fuse.fusefat fusefat rw,user_id=0", MountTrust::Local}, // a FAT disk's driver
         {"125 28 0:68 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw,user_id=1000", MountTrust::Network},
         {"126 28 0:69 / /cifrado rw - fuse.gocryptfs /home/yo/.cifrado rw,user_id=1000", MountTrust::AnotherView},
+        // Cluster file systems: the disk is shared by every machine of the studio.
+        {"127 28 253:2 / /estudio rw,relatime - gfs2 /dev/mapper/san rw", MountTrust::Network},
+        {"128 28 253:3 / /san rw,relatime - ocfs2 /dev/sdd1 rw", MountTrust::Network},
+        {"129 28 0:70 / /gpfs rw,relatime - gpfs gpfs0 rw", MountTrust::Network},
     };
     for (const auto& row : rows) {
         const auto mount = platform::ParseMountInfoLine(row.line);

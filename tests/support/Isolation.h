@@ -26,6 +26,12 @@ public:
     // FUSE driver), given the device and the target after its own arguments.
     static std::unique_ptr<ScopedMount> Image(const std::string& type, const std::string& image, const std::string& target,
                                               std::string& why, const std::vector<std::string>& program = {});
+    // Mounts the file system held in the file `image` with a FUSE program: `command` runs with
+    // "IMAGE" replaced by the image, or by a loop device that holds it where `blockDevice` (as
+    // exfat-fuse asks of root), and "TARGET" by `target`. None, with the reason, where the program
+    // is missing or fails.
+    static std::unique_ptr<ScopedMount> Fuse(const std::vector<std::string>& command, const std::string& image,
+                                             const std::string& target, bool blockDevice, std::string& why);
     ~ScopedMount();
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;

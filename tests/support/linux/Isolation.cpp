@@ -98,6 +98,46 @@ std::unique_ptr<ScopedMount> ScopedMount::Image(const std::string& type, const s
     return nullptr;
 }
 
+std::unique_ptr<ScopedMount> ScopedMount::Fuse(const std::vector<std::string>& command, const std::string& image,
+                                               const std::string& target, bool blockDevice, std::string& why) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        why = std::string("/dev/fuse: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(target, ignored);
+    std::string source = image;
+    int loop = -1;
+    if (blockDevice) {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (control >= 0) ::close(control);
+        source = "/dev/loop" + std::to_string(number);
+        loop = number < 0 ? -1 : ::open(source.c_str(), O_RDWR | O_CLOEXEC);
+        const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+        loop_config config{};
+        config.fd = static_cast<__u32>(backing);
+        // Given back to the system once the FUSE program, its last user, closes it.
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        const bool attached = loop >= 0 && backing >= 0 && ::ioctl(loop, LOOP_CONFIGURE, &config) == 0;
+        why = source + ": " + std::strerror(errno);
+        if (backing >= 0) ::close(backing);
+        if (!attached) {
+            if (loop >= 0) ::close(loop);
+            return nullptr;
+        }
+    }
+    std::vector<std::string> line;
+    for (const std::string& word : command) line.push_back(word == "IMAGE" ? source : word == "TARGET" ? target : word);
+    const int code = RunProgram(line);
+    if (loop >= 0) ::close(loop);
+    if (code != 0) {
+        why = command.front() + (code == -1 ? " is not installed" : " failed with " + std::to_string(code));
+        return nullptr;
+    }
+    return std::unique_ptr<ScopedMount>(new ScopedMount(target));
+}
+
 ScopedMount::~ScopedMount() { ::umount2(target_.c_str(), MNT_DETACH); }
 
 std::optional<std::string> RunInOwnRoot(const std::string& root, const std::function<bool(std::string& why)>& prepare,

@@ -1,0 +1,142 @@
+// The cleanup on the file systems that recorders and Windows machines leave audio on, as Linux
+// mounts them with FUSE programs: NTFS (ntfs-3g), exFAT (exfat-fuse) and FAT (fusefat). None of
+// them renames without replacing, and exFAT and FAT have no hard links.
+
+#include "platform/CleanupFolder.h"
+#include "support/FileHolder.h"
+#include "support/Isolation.h"
+#include "support/StoppedAtRename.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::FileHolder;
+using testing_support::ScopedMount;
+using testing_support::StoppedAtRename;
+using testing_support::TempFolder;
+
+struct FileSystemCase {
+    const char* name;
+    std::vector<std::string> format; // "IMAGE" stands for the image
+    std::vector<std::string> mount;  // "IMAGE" and "TARGET" as ScopedMount::Fuse has them
+    bool blockDevice;
+};
+
+void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.name; }
+
+class CleanupOnFuse : public testing::TestWithParam<FileSystemCase> {};
+
+std::string Content(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int DeleteInChild(const std::string& volume, const std::string& take) {
+    platform::CleanupFolder folder(volume);
+    return static_cast<int>(folder.Delete(take));
+}
+
+TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
+    const FileSystemCase& row = GetParam();
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    TempFolder scratch;
+    const std::string image = scratch.SparseFile("disco.img", 48 * 1024 * 1024);
+    std::vector<std::string> format;
+    for (const std::string& word : row.format) format.push_back(word == "IMAGE" ? image : word);
+    const int formatted = testing_support::RunProgram(format);
+    if (formatted == -1 || formatted == 127) GTEST_SKIP() << row.format.front() << " is not installed (see scripts/install-deps)";
+    ASSERT_EQ(formatted, 0) << row.format.front();
+    std::string why;
+    const std::string volume = scratch / "volumen";
+    const auto mounted = ScopedMount::Fuse(row.mount, image, volume, row.blockDevice, why);
+    if (!mounted) GTEST_SKIP() << why;
+
+    const std::string unused = volume + "/libre.wav", held = volume + "/usada.wav", swapped = volume + "/cambiada.wav",
+                      newer = volume + "/nueva.wav", cut = volume + "/cortada.wav", saved = volume + "/guardada.wav";
+    for (const std::string& path : {unused, held, swapped, newer, cut}) std::ofstream(path) << path.substr(volume.size() + 1);
+    {
+        FileHolder holder({held}, FileHolder::Way::Reading);
+        platform::CleanupFolder folder(volume);
+        EXPECT_FALSE(folder.IsInUse(unused));
+        EXPECT_EQ(folder.Delete(unused), platform::Removal::Deleted);
+        EXPECT_TRUE(folder.IsInUse(held));
+        EXPECT_EQ(folder.Delete(held), platform::Removal::InUse);
+    }
+    EXPECT_FALSE(std::filesystem::exists(unused));
+    EXPECT_EQ(Content(held), "usada.wav");
+
+    // Another file saved in the take's place after its test, right before it is moved aside: the
+    // move takes the newer file, which is put back. Where the file system refuses a rename that
+    // does not replace, the move is the cleanup's second rename.
+    std::ofstream(volume + "/prueba") << "x";
+    const bool refusesNoReplace =
+        ::renameat2(AT_FDCWD, (volume + "/prueba").c_str(), AT_FDCWD, (volume + "/prueba2").c_str(), RENAME_NOREPLACE) != 0 &&
+        errno == EINVAL;
+    std::filesystem::remove(volume + "/prueba");
+    std::filesystem::remove(volume + "/prueba2");
+    {
+        StoppedAtRename cleanup([&] { return DeleteInChild(volume, swapped); }, StoppedAtRename::When::BeforeRename,
+                                refusesNoReplace ? 1 : 0);
+        if (!cleanup.Held()) GTEST_SKIP() << cleanup.Why();
+        std::filesystem::rename(newer, swapped);
+        EXPECT_EQ(cleanup.Finish(), static_cast<int>(platform::Removal::InUse));
+    }
+    EXPECT_EQ(Content(swapped), "nueva.wav");
+
+    // Killed between the move aside and the removal: the next search puts the take back.
+    {
+        StoppedAtRename cleanup([&] { return DeleteInChild(volume, cut); }, StoppedAtRename::When::AfterMove);
+        if (!cleanup.Held()) GTEST_SKIP() << cleanup.Why();
+        EXPECT_FALSE(std::filesystem::exists(cut));
+        cleanup.Kill();
+    }
+    const platform::Leftovers leftovers = platform::PutBackLeftovers(volume, true);
+    EXPECT_THAT(leftovers.restored, ElementsAre(cut));
+    EXPECT_THAT(leftovers.stranded, IsEmpty());
+    EXPECT_EQ(Content(cut), "cortada.wav");
+
+    // A program that saves over its take again and again holds it all the time.
+    {
+        testing_support::RenamingSaver saver(saved);
+        platform::CleanupFolder folder(volume);
+        int losses = 0;
+        for (int trial = 0; trial < 300; ++trial)
+            if (folder.Delete(saved) == platform::Removal::Deleted) ++losses;
+        EXPECT_EQ(losses, 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(saved));
+
+    std::vector<std::string> names = Names(volume);
+    // The saver's own file under way, and what the file systems keep for themselves.
+    std::erase_if(names, [](const std::string& name) {
+        return name.ends_with(".tmp") || name.starts_with(".fuse_hidden") || name.starts_with("$");
+    });
+    EXPECT_THAT(names, ElementsAre("cambiada.wav", "cortada.wav", "guardada.wav", "usada.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, CleanupOnFuse,
+    testing::Values(FileSystemCase{"NTFS", {"mkfs.ntfs", "-q", "-F", "-f", "IMAGE"}, {"ntfs-3g", "IMAGE", "TARGET"}, false},
+                    FileSystemCase{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+                    FileSystemCase{"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}),
+    [](const testing::TestParamInfo<FileSystemCase>& info) { return std::string(info.param.name); });
+
+} // namespace
