@@ -397,6 +397,37 @@ bool SeenThroughAnotherMount(const std::vector<MountEntry>& table, const Place& 
     return FuseDaemonShows(searched);
 }
 
+// The folders that this machine's NFS server exports, with their octal escapes undone. Their
+// files may be held by programs on other machines, which the server keeps no open state for.
+std::vector<std::string> NfsExports() {
+    std::vector<std::string> exported;
+    std::ifstream exports("/proc/fs/nfs/exports");
+    for (std::string line; std::getline(exports, line);) {
+        if (line.empty() || line.front() != '/') continue;
+        const std::string field = line.substr(0, line.find_first_of(" \t"));
+        std::string path;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (field[i] == '\\' && digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+                path += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                path += field[i];
+            }
+        }
+        exported.push_back(path);
+    }
+    return exported;
+}
+
+bool ExportedOverNfs(const std::vector<MountEntry>& table, const Place& searched) {
+    for (const std::string& exported : NfsExports()) {
+        const auto place = PlaceOfNamedFolder(table, exported);
+        if (place && Related(*place, searched)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FolderLimit CleanupLimitOf(const std::string& searchedFolder) {
@@ -415,6 +446,7 @@ FolderLimit CleanupLimitOf(const std::string& searchedFolder) {
     }
     const auto place = PlaceOfFolder(table, searchedFolder);
     if (!place) return FolderLimit::AnotherView;
+    if (ExportedOverNfs(table, *place)) return FolderLimit::NetworkShare;
     return SeenThroughAnotherMount(table, *place) ? FolderLimit::AnotherView : FolderLimit::None;
 }
 
