@@ -2,6 +2,7 @@
 // descriptors.
 
 #include "platform/FolderCopy.h"
+#include "support/FileContents.h"
 #include "support/ChildProcess.h"
 #include "support/CopyProgressChecks.h"
 #include "support/DeepFolder.h"
@@ -23,14 +24,10 @@
 
 namespace {
 
+using testing_support::Content;
+
 using testing_support::TempFolder;
 
-std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 struct stat Info(const std::string& path) {
     struct stat info {};
@@ -74,9 +71,9 @@ TEST(FolderCopy, CopiesTheWholeTreeIntoAnExistingBackup) {
 
     const platform::CopyOutcome outcome = platform::CopyFolder(project, backup);
     EXPECT_TRUE(outcome.complete) << outcome.failure;
-    EXPECT_EQ(Read(backup + "/take1.wav"), "new take");
-    EXPECT_EQ(Read(backup + "/kept.txt"), "kept");
-    EXPECT_EQ(Read(backup + "/Sub/Deeper/take2.hdp"), "peaks");
+    EXPECT_EQ(Content(backup + "/take1.wav"), "new take");
+    EXPECT_EQ(Content(backup + "/kept.txt"), "kept");
+    EXPECT_EQ(Content(backup + "/Sub/Deeper/take2.hdp"), "peaks");
     EXPECT_TRUE(std::filesystem::is_directory(backup + "/Empty"));
     EXPECT_TRUE(S_ISLNK(Info(backup + "/link.wav").st_mode));
     EXPECT_EQ(std::filesystem::read_symlink(backup + "/outside"), "/etc");
@@ -115,7 +112,7 @@ TEST(FolderCopy, UnreadableFileFailsTheCopyButNotTheOtherFiles) {
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
         return (outcome.complete ? 1 : 0) | (outcome.failure.find("secret.wav") != std::string::npos ? 0 : 2) |
-               (Read(place / "Proyecto_Back/open.wav") == "open" ? 0 : 4);
+               (Content(place / "Proyecto_Back/open.wav") == "open" ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
 }
@@ -138,11 +135,11 @@ TEST(FolderCopy, OldBackupFileIsReplacedNeverWrittenInto) {
 
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", backup);
     ASSERT_TRUE(outcome.complete) << outcome.failure;
-    EXPECT_EQ(Read(backup + "/take.wav"), "new take");
-    EXPECT_EQ(Read(shared), "old take, longer than the new one");
+    EXPECT_EQ(Content(backup + "/take.wav"), "new take");
+    EXPECT_EQ(Content(shared), "old take, longer than the new one");
     EXPECT_TRUE(S_ISREG(Info(backup + "/moved.wav").st_mode));
-    EXPECT_EQ(Read(backup + "/moved.wav"), "moved take");
-    EXPECT_EQ(Read(outside), "not the project's");
+    EXPECT_EQ(Content(backup + "/moved.wav"), "moved take");
+    EXPECT_EQ(Content(outside), "not the project's");
     EXPECT_EQ(std::filesystem::read_symlink(backup + "/now-a-link.wav"), "take.wav");
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
@@ -158,9 +155,9 @@ TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Sesion/take.wav" +
                                    ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
-    EXPECT_EQ(Read(take), "the only recording");
+    EXPECT_EQ(Content(take), "the only recording");
     EXPECT_EQ(Info(take).st_nlink, 2u); // the backup's name was left as it was
-    EXPECT_EQ(Read(place / "Proyecto_Back/other.wav"), "other");
+    EXPECT_EQ(Content(place / "Proyecto_Back/other.wav"), "other");
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
 
@@ -180,8 +177,8 @@ TEST(FolderCopy, ReadOnlyFilesAndFoldersInTheBackupAreReplacedWithoutPrivileges)
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
         if (!outcome.complete) std::fprintf(stderr, "%s\n", outcome.failure.c_str());
-        return (outcome.complete ? 0 : 1) | (Read(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2) |
-               (Read(place / "Proyecto_Back/Sub/take2.wav") == "new take 2" ? 0 : 4);
+        return (outcome.complete ? 0 : 1) | (Content(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2) |
+               (Content(place / "Proyecto_Back/Sub/take2.wav") == "new take 2" ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(Info(place / "Proyecto_Back/take.wav").st_mode & 07777, 0440u);
@@ -202,7 +199,7 @@ TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
     EXPECT_TRUE(swapped);
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Z" + ": no es una carpeta");
-    EXPECT_EQ(Read(place / "Proyecto/Z/take.wav"), "the take");
+    EXPECT_EQ(Content(place / "Proyecto/Z/take.wav"), "the take");
     EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
 }
 
@@ -220,7 +217,7 @@ TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
         const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back");
         return (outcome.complete ? 1 : 0) |
                (outcome.failure == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
-               (Read(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
+               (Content(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
                (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
                (std::filesystem::exists(disk + "/Nuevo_Back/take.wav") ? 32 : 0);
     });
@@ -249,8 +246,8 @@ TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
         });
         if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to bind folders";
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(Read(place / "Proyecto/A/take.wav"), "take of A");
-        EXPECT_EQ(Read(place / "Proyecto/B/take.wav"), "take of B");
+        EXPECT_EQ(Content(place / "Proyecto/A/take.wav"), "take of A");
+        EXPECT_EQ(Content(place / "Proyecto/B/take.wav"), "take of B");
         EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
         std::filesystem::remove_all(place / "Proyecto_Back");
     }
@@ -272,7 +269,7 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     EXPECT_EQ(result, 0);
     std::string deepest = project + "_Back";
     for (int level = 0; level < kDepth; ++level) deepest += "/d";
-    EXPECT_EQ(Read(deepest + "/take.wav"), "deep");
+    EXPECT_EQ(Content(deepest + "/take.wav"), "deep");
     testing_support::RemoveDeepFolder(project, kDepth);
     testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }

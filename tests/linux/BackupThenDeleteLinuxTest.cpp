@@ -4,6 +4,7 @@
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/FolderCopy.h"
+#include "support/FileContents.h"
 #include "support/CleanupRun.h"
 #include "support/Isolation.h"
 #include "support/TempFolder.h"
@@ -25,14 +26,10 @@
 
 namespace {
 
+using testing_support::Content;
+
 using testing_support::TempFolder;
 
-std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
@@ -148,8 +145,8 @@ TEST(BackupThenDelete, TakeWrittenThroughAMappingDuringItsCopyIsKept) {
         });
         ASSERT_TRUE(outcome.complete) << outcome.failure;
         ASSERT_TRUE(finishedInside) << "the writer did not end during the copy of the take";
-        ASSERT_TRUE(Read(take).starts_with(MappingWriter::kLastWords));
-        ASSERT_FALSE(Read(project + "_Back/take.wav").starts_with(MappingWriter::kLastWords)); // what would be lost
+        ASSERT_TRUE(Content(take).starts_with(MappingWriter::kLastWords));
+        ASSERT_FALSE(Content(project + "_Back/take.wav").starts_with(MappingWriter::kLastWords)); // what would be lost
 
         const CleanupAccount account = CleanUpAfter(project, outcome, {take, quiet});
         EXPECT_EQ(account.remaining, std::vector<std::string>{take});
@@ -216,7 +213,7 @@ TEST(BackupThenDelete, BackupOnAFileSystemWithCoarseTimesLetsUnchangedFilesGo) {
         const CleanupAccount account = CleanUpAfter(project, outcome, takes);
         EXPECT_TRUE(account.remaining.empty());
         for (const std::string& take : takes) EXPECT_FALSE(Exists(take)) << take;
-        EXPECT_EQ(Read(target + "/Proyecto_Back/Sub/b.wav"), "take Sub/b.wav");
+        EXPECT_EQ(Content(target + "/Proyecto_Back/Sub/b.wav"), "take Sub/b.wav");
     }
     if (!tried) GTEST_SKIP() << skipped;
     if (!skipped.empty()) std::fprintf(stderr, "not tried: %s\n", skipped.c_str());

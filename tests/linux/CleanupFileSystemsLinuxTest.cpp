@@ -3,6 +3,7 @@
 // them renames without replacing, and exFAT and FAT have no hard links.
 
 #include "platform/CleanupFolder.h"
+#include "support/FileContents.h"
 #include "support/FileHolder.h"
 #include "support/Isolation.h"
 #include "support/StoppedAtRename.h"
@@ -18,6 +19,9 @@
 #include <fstream>
 
 namespace {
+
+using testing_support::Content;
+using testing_support::Names;
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -37,17 +41,7 @@ void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.name; }
 
 class CleanupOnFuse : public testing::TestWithParam<FileSystemCase> {};
 
-std::string Content(const std::string& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int DeleteInChild(const std::string& volume, const std::string& take) {
     platform::CleanupFolder folder(volume);

@@ -2,6 +2,7 @@
 // after it that puts the file back under its own name.
 
 #include "platform/CleanupFolder.h"
+#include "support/FileContents.h"
 #include "support/SearchRecorder.h"
 #include "support/StoppedAtRename.h"
 #include "support/TempFolder.h"
@@ -16,6 +17,9 @@
 
 namespace {
 
+using testing_support::Content;
+using testing_support::Names;
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
@@ -23,16 +27,7 @@ using testing_support::FindProjectFiles;
 using testing_support::StoppedAtRename;
 using testing_support::TempFolder;
 
-std::string Content(const std::string& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
 
 // A cleanup of `take` in its own process, held between the move aside and the removal.
 std::unique_ptr<StoppedAtRename> CleanupCaughtMidway(const std::string& project, const std::string& take) {
