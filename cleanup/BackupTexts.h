@@ -65,10 +65,11 @@ inline std::string Progress(const std::string& filesDone, const std::string& fil
     return "Copiados " + filesDone + " de " + filesTotal + " archivos, " + bytesDone + " de " + bytesTotal;
 }
 
-// When the backup could not be made, nothing is deleted and the dialog says why.
-inline std::string BackupFailed(const std::string& backupFolder, const std::string& reason) {
-    return "No se ha podido crear la Carpeta de seguridad " + backupFolder + " (" + reason +
-           "). Los archivos ya copiados se quedan en ella.";
+// When the backup could not be made, nothing is deleted and the dialog says why, once, and what
+// stays of the backup only where some of it was made.
+inline std::string BackupFailed(const std::string& reason, bool someFilesCopied) {
+    return "No se ha podido crear la Carpeta de seguridad: " + reason + "." +
+           (someFilesCopied ? " Los archivos ya copiados se quedan en ella." : "");
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
 // When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for

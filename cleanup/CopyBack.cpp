@@ -7,6 +7,7 @@
 #include "platform/CleanupFolder.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
+#include "platform/Paths.h"
 #include "platform/UserInterface.h"
 #include "platform/WindowSystem.h"
 #include "search/Failure.h"
@@ -137,7 +138,8 @@ void CopyBack::BackUpAndDelete() {
     LabelFin->SetShown(true);
     FrameA->SetShown(false);
     const bool made = CopiarProject();
-    Label1[1]->SetText(made ? backup_texts::BackupMade(sCarpetaBack) : backup_texts::BackupFailed(sCarpetaBack, failure_));
+    Label1[1]->SetText(made ? backup_texts::BackupMade(sCarpetaBack)
+                            : backup_texts::BackupFailed(ShortFailure(), copied_.Size() > 0));
     Label1[1]->SetShown(true);
     cmdSalir->SetShown(true);
     LabelTime[1]->SetText(backup_texts::End(windows_.TimeOfDay()));
@@ -152,6 +154,18 @@ void CopyBack::BackUpAndDelete() {
     // A take written to during or after its copy is not what the backup holds: it stays.
     main->BorrarProject(copied_);
     ShowCleanupAccount(*main);
+}
+
+// The copy's failure with its path from the folder that holds the project, which the label has
+// room for where a full path would be cut off.
+std::string CopyBack::ShortFailure() const {
+    const std::shared_ptr<frmMain> main = main_.lock();
+    if (!main) return failure_;
+    const std::string& project = main->SearchedFolder();
+    const std::size_t separator = project.find_last_of(platform::kPathSeparator);
+    if (separator == std::string::npos || separator == 0) return failure_;
+    const std::string around = project.substr(0, separator + 1);
+    return failure_.starts_with(around) && failure_.size() > around.size() ? failure_.substr(around.size()) : failure_;
 }
 
 bool CopyBack::CopiarProject() {

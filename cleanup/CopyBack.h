@@ -52,6 +52,7 @@ private:
     void cmdSalir_Click();
     // Copies the searched folder to sCarpetaBack; true when every file was copied.
     bool CopiarProject();
+    std::string ShortFailure() const;
     std::int32_t VentanaEncima(platform::WindowHandle hWnd, bool bEncima);
 
     void WindowClosed();

@@ -242,7 +242,12 @@ TEST_F(BackupDialog, FailedBackupDeletesNothing) {
     Search();
     CopyBack* dialog = PressDelete();
     Answer(dialog, "cmdOpcion(0)");
-    EXPECT_THAT(Text(dialog, "Label1(1)"), testing::HasSubstr("No se ha podido crear la Carpeta de seguridad " + project + "_Back"));
+    // The reason once, its path from the folder that holds the project, and nothing said of files
+    // copied when none was.
+    const std::string failure = Text(dialog, "Label1(1)");
+    EXPECT_EQ(failure.rfind("No se ha podido crear la Carpeta de seguridad: Proyecto_Back: ", 0), 0u) << failure;
+    EXPECT_THAT(failure, testing::Not(testing::HasSubstr(place.Path())));
+    EXPECT_THAT(failure, testing::Not(testing::HasSubstr("ya copiados")));
     EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
     EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
     EXPECT_TRUE(Form(dialog).Seen("LabelTotal"));

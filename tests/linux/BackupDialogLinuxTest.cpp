@@ -45,9 +45,10 @@ TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
     Search();
     CopyBack* dialog = PressDelete();
     Answer(dialog, "cmdOpcion(0)");
-    EXPECT_THAT(Text(dialog, "Label1(1)"),
-                testing::HasSubstr(place / "Proyecto_Back/Sub/take.wav" +
-                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia"));
+    // The other files were copied, and stay in the backup.
+    EXPECT_EQ(Text(dialog, "Label1(1)"), "No se ha podido crear la Carpeta de seguridad: Proyecto_Back/Sub/take.wav: es el "
+                                         "mismo archivo que el del proyecto (un enlace duro), no una copia. Los archivos "
+                                         "ya copiados se quedan en ella.");
     EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
     std::ifstream file(take);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");

@@ -264,7 +264,7 @@ TEST_F(EndToEnd, SiDeletesNothingWhenTheBackupCannotBeMade) {
     const HWND labelFin = DialogControl("LabelFin");
     ASSERT_TRUE(WaitUntil([&] { return TextOf(labelFin) == backup_texts::NothingDeleted(); })) << TextOf(labelFin);
     const std::string failure = TextOf(DialogControl("Label1(1)"));
-    EXPECT_EQ(failure.rfind("No se ha podido crear la Carpeta de seguridad " + backup_, 0), 0u) << failure;
+    EXPECT_EQ(failure.rfind("No se ha podido crear la Carpeta de seguridad: Proyecto_Back: ", 0), 0u) << failure;
     EXPECT_TRUE(Seen(DialogControl("cmdSalir")));
     // The dialog itself says what went wrong: no message box waits for an answer.
     EXPECT_EQ(StandardDialogOf(barrelo_->Id()), nullptr);
