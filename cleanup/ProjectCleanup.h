@@ -29,7 +29,7 @@ struct CleanupAccount {
     std::uint64_t bytesFreed = 0;   // the deleted files' lengths
     std::uint64_t filesInUse = 0;   // found files that the in-use test kept
     // Unused files that were kept all the same, by the reason that Delete gave.
-    std::array<std::uint64_t, 6> keptUnused{};
+    std::array<std::uint64_t, static_cast<std::size_t>(platform::Removal::Gone) + 1> keptUnused{};
     platform::FolderLimit limit = platform::FolderLimit::None;
 
     std::uint64_t KeptUnused(platform::Removal reason) const { return keptUnused[static_cast<std::size_t>(reason)]; }
@@ -42,6 +42,5 @@ struct CleanupAccount {
 // when chosen, deletes their companions. `isInUse` is the in-use test, asked just before each
 // file is acted on; every deletion goes through `folder`, which refuses whatever it finds in use
 // itself, and whose refusals are counted by their reason.
-CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices,
-                                        platform::CleanupFolder& folder,
-                                        const std::function<bool(const std::string&)>& isInUse);
+CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices, platform::CleanupFolder& folder,
+                              const std::function<bool(const std::string&)>& isInUse);

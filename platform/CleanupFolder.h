@@ -30,7 +30,7 @@ enum class Removal {
     Unjudgeable, // nothing here can tell whether another program holds it (see CleanupFolder::Limit)
     NotBackedUp, // its backup copy is not known to hold what the file holds now
     Refused,     // the system refused to delete it, or could not do so without risk to another file
-    Gone,        // nothing is there any more
+    Gone,        // nothing is there any more; the last value, which sizes tables by reason
 };
 
 // Why no file of a whole folder may be deleted, when that is so.

@@ -156,9 +156,20 @@ TEST_F(Win32Dialogs, FolderChooserOpensAtTheFolderItIsGiven) {
     testing_support::TempFolder place;
     const std::string project = place.Folder("Proyecto");
     std::string chosen;
-    // OK pressed at once chooses the folder the chooser opened at.
-    const WhileShown seen = Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", project); },
-                                  [](HWND chooser) { ::PostMessageW(chooser, WM_COMMAND, IDOK, 0); });
+    // OK pressed once the chooser shows the folder it opened at (its name in the edit box, which
+    // a chooser that has only just appeared may not show yet) chooses that folder.
+    auto confirmOnceSelected = [](HWND chooser) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            wchar_t name[64] = L"";
+            ::GetWindowTextW(::FindWindowExW(chooser, nullptr, L"Edit", nullptr), name, 64);
+            if (std::wstring(name) == L"Proyecto") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::PostMessageW(chooser, WM_COMMAND, IDOK, 0);
+    };
+    const WhileShown seen = Watch(
+        [&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", project); }, confirmOnceSelected);
     ASSERT_TRUE(seen.appeared) << "no folder chooser";
     EXPECT_EQ(chosen, project);
 }
