@@ -67,6 +67,22 @@ void frmMain::Form_Initialize() {
     chkSearchSubDir->OnClick([this] { chkSearchSubDir_Click(); });
     chkAsociados->OnClick([this] { chkAsociados_Click(); });
     form.OnClose([this] { WindowClosed(); });
+    form.WhenCloseAsked([this] { return !HeldForCleanup(); });
+}
+
+frmMain::CleanupHold::CleanupHold(frmMain& window) : window_(window) {
+    if (window_.holds_++ > 0) return;
+    for (platform::Control* control : std::initializer_list<platform::Control*>{
+             window_.cmdBrowserFolder, window_.cmdNuevaBusqueda, window_.cmdBorrado, window_.cmdSalir,
+             window_.chkSearchSubDir, window_.chkAsociados}) {
+        enabled_.emplace_back(control, control->Enabled());
+        control->SetEnabled(false);
+    }
+}
+
+frmMain::CleanupHold::~CleanupHold() {
+    --window_.holds_;
+    for (const auto& [control, enabled] : enabled_) IgnoreFailure([&] { control->SetEnabled(enabled); });
 }
 
 void frmMain::Form_Load() {
@@ -104,8 +120,9 @@ void frmMain::WhenSearchForgotten(std::weak_ptr<const void> watcher, std::functi
 
 void frmMain::cmdBrowserFolder_Click() {
     // A search started inside a running one would take over ColFiles and the searched folder
-    // while the outer one still adds to them.
-    if (Searching()) return;
+    // while the outer one still adds to them; one started during a cleanup's copy, the files that
+    // the cleanup is about to delete from.
+    if (Searching() || HeldForCleanup()) return;
     // Another program may close the window while the chooser is open: the engine lives until
     // the chooser returns, and a closed window searches nothing.
     const std::shared_ptr<cFindFiles> engine = cFind;
@@ -203,6 +220,7 @@ void frmMain::chkSearchSubDir_Click() {
 void frmMain::chkAsociados_Click() { bBorrarAsociados = chkAsociados->Value() != CheckValue::Unchecked; }
 
 void frmMain::cmdNuevaBusqueda_Click() {
+    if (HeldForCleanup()) return;
     txtPath->SetText("");
     chkSearchSubDir->SetValue(CheckValue::Checked);
     chkAsociados->SetValue(CheckValue::Unchecked);
@@ -217,7 +235,7 @@ void frmMain::cmdNuevaBusqueda_Click() {
 
 void frmMain::cmdBorrado_Click() {
     // Nothing to delete yet; and while a search runs its list is still partial.
-    if (bSinArchivos || Searching()) return;
+    if (bSinArchivos || Searching() || HeldForCleanup()) return;
     IgnoreFailure([&] {
         if (openBackupDialog_) openBackupDialog_(*this);
     });

@@ -64,6 +64,22 @@ public:
     platform::Window& Form() { return *window_; }
     const app::WindowServices& Services() const { return services_; }
 
+    // Held while a cleanup copies the project, with both windows answering: the controls that
+    // would start a search or a deletion, or change what the cleanup deletes, are inert, and the
+    // window stays open.
+    class CleanupHold {
+    public:
+        explicit CleanupHold(frmMain& window);
+        ~CleanupHold();
+        CleanupHold(const CleanupHold&) = delete;
+        CleanupHold& operator=(const CleanupHold&) = delete;
+
+    private:
+        frmMain& window_;
+        std::vector<std::pair<platform::Control*, bool>> enabled_; // each held control, as it was
+    };
+    bool HeldForCleanup() const { return holds_ > 0; }
+
     // Runs `handler` whenever the last search stops holding, and so a choice made for it: a new
     // search is about to fill ColFiles, or the lists that showed it were cleared; for as long as
     // `watcher` lives.
@@ -113,6 +129,7 @@ private:
     std::string searchedFolder_;
     std::optional<platform::FolderIdentity> searchedIdentity_; // the folder found there when the search started
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
+    int holds_ = 0;       // cleanups copying the project
     bool closed_ = false;
     platform::CleanupFolder* cleanupFolder_ = nullptr; // while BorrarProject runs
     CleanupAccount lastCleanup_;

@@ -65,11 +65,24 @@ inline std::string Progress(const std::string& filesDone, const std::string& fil
     return "Copiados " + filesDone + " de " + filesTotal + " archivos, " + bytesDone + " de " + bytesTotal;
 }
 
-// When the backup could not be made, nothing is deleted and the dialog says why, once, and what
-// stays of the backup only where some of it was made.
-inline std::string BackupFailed(const std::string& reason, bool someFilesCopied) {
-    return "No se ha podido crear la Carpeta de seguridad: " + reason + "." +
-           (someFilesCopied ? " Los archivos ya copiados se quedan en ella." : "");
+// An incomplete copy takes away the files it copied; those it could not are said to stay.
+inline std::string CopiedFilesLeft(bool filesLeft) {
+    return filesLeft ? " Algunos archivos ya copiados no se han podido quitar de ella." : "";
+}
+
+// When the backup could not be made, nothing is deleted and the dialog says why, once.
+inline std::string BackupFailed(const std::string& reason, bool filesLeft) {
+    return "No se ha podido crear la Carpeta de seguridad: " + reason + "." + CopiedFilesLeft(filesLeft);
+}
+// The room that the backup needs and the room free on its disk, already in the window's units.
+inline std::string NoRoom(const std::string& needed, const std::string& available) {
+    return "No hay sitio para la Carpeta de seguridad: la copia necesita " + needed + " y en el disco quedan " +
+           available + " libres. No se ha copiado ningún archivo.";
+}
+// The close box during the copy: it stops once the file being copied is done.
+inline std::string Stopping() { return "Deteniendo la copia al acabar el archivo que se está copiando..."; }
+inline std::string CopyStopped(bool filesLeft) {
+    return "Copia interrumpida. No se ha borrado ningún archivo." + CopiedFilesLeft(filesLeft);
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
 // When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for

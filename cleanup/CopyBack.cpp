@@ -13,12 +13,18 @@
 #include "search/Failure.h"
 #include "search/cFindFiles.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr int kSi = 0;
 constexpr int kNo = 1;
 constexpr int kCancelar = 2;
 constexpr const char* kBackupSuffix = "_Back";
+// How long the window system waits at most for its messages to be handled during the copy.
+constexpr std::chrono::milliseconds kAnswerTime{30};
 
 } // namespace
 
@@ -41,8 +47,10 @@ std::shared_ptr<CopyBack> CopyBack::Open(frmMain& main) {
 }
 
 CopyBack::CopyBack(Private, frmMain& main)
-    : main_(main.weak_from_this()), windows_(main.Services().windows),
-      window_(windows_.CreateWindow(cleanup::BackupDialogDesign())) {
+    : main_(main.weak_from_this()), windows_(main.Services().windows), ui_(main.Services().ui),
+      window_(windows_.CreateWindow(cleanup::BackupDialogDesign())),
+      copier_([](const std::string& source, const std::string& destination, const platform::CopyProgressReport& report,
+                 std::stop_token stop) { return platform::CopyFolder(source, destination, report, std::move(stop)); }) {
     platform::Window& form = *window_;
     using platform::ControlOf;
     Back = &ControlOf<platform::Frame>(form, "Back");
@@ -58,6 +66,7 @@ CopyBack::CopyBack(Private, frmMain& main)
     LabelTime = {&ControlOf<platform::Label>(form, "LabelTime(0)"), &ControlOf<platform::Label>(form, "LabelTime(1)")};
     cmdSalir->OnClick([this] { cmdSalir_Click(); });
     form.OnClose([this] { WindowClosed(); });
+    form.WhenCloseAsked([this] { return MayClose(); });
 
     Form_Load();
 }
@@ -80,6 +89,17 @@ void CopyBack::Form_Load() {
 std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
     window_->BringToFront();
     return bEncima ? 1 : 0;
+}
+
+// The close box during the copy stops it, as soon as the file being copied is done; the dialog
+// stays to say what became of it.
+bool CopyBack::MayClose() {
+    if (!copying_) return true;
+    if (!copyStop_.stop_requested()) {
+        copyStop_.request_stop();
+        LabelFin->SetText(backup_texts::Stopping());
+    }
+    return false;
 }
 
 void CopyBack::WindowClosed() {
@@ -131,29 +151,50 @@ void CopyBack::BackUpAndDelete() {
         cmdSalir->SetShown(true);
         return;
     }
+    // The pumped messages of the copy may close either window: both live until it is over.
+    const std::shared_ptr<CopyBack> self = shared_from_this();
     const std::shared_ptr<frmMain> main = main_.lock();
     LabelTime[0]->SetText(backup_texts::Start(windows_.TimeOfDay()));
     LabelTime[0]->SetShown(true);
     LabelFin->SetText(backup_texts::Copying());
     LabelFin->SetShown(true);
     FrameA->SetShown(false);
-    const bool made = CopiarProject();
-    Label1[1]->SetText(made ? backup_texts::BackupMade(sCarpetaBack)
-                            : backup_texts::BackupFailed(ShortFailure(), copied_.Size() > 0));
+    bool made = false;
+    {
+        // Nothing in the main window may start a search or a deletion while the copy runs.
+        const frmMain::CleanupHold hold(*main);
+        made = CopiarProject();
+    }
+    ShowCopyResult(made);
+    // A search forgotten during the copy is not there to delete from.
+    if (!made || MainWindowGone()) return;
+    // A take written to during or after its copy is not what the backup holds: it stays.
+    main->BorrarProject(copied_);
+    ShowCleanupAccount(*main);
+}
+
+void CopyBack::ShowCopyResult(bool made) {
+    std::string result;
+    if (made) {
+        result = backup_texts::BackupMade(sCarpetaBack);
+    } else if (copyStopped_) {
+        result = backup_texts::CopyStopped(leftInBackup_ > 0);
+    } else if (shortOfRoom_) {
+        const std::shared_ptr<frmMain> main = main_.lock();
+        auto bytes = [&](std::uint64_t value) { return main->Engine()->GetFormatSize(static_cast<double>(value)); };
+        result = backup_texts::NoRoom(bytes(shortOfRoom_->needed), bytes(shortOfRoom_->available));
+    } else {
+        result = backup_texts::BackupFailed(ShortFailure(), leftInBackup_ > 0);
+    }
+    Label1[1]->SetText(result);
     Label1[1]->SetShown(true);
     cmdSalir->SetShown(true);
     LabelTime[1]->SetText(backup_texts::End(windows_.TimeOfDay()));
     LabelTime[1]->SetShown(true);
     LabelTotal->SetText(backup_texts::Total(lTiempoTotal));
     LabelTotal->SetShown(true);
-    if (!made) {
-        // Without a complete backup nothing is deleted: the files stay where they are.
-        LabelFin->SetText(backup_texts::NothingDeleted());
-        return;
-    }
-    // A take written to during or after its copy is not what the backup holds: it stays.
-    main->BorrarProject(copied_);
-    ShowCleanupAccount(*main);
+    // Without a complete backup nothing is deleted: the files stay where they are.
+    if (!made) LabelFin->SetText(backup_texts::NothingDeleted());
 }
 
 // The copy's failure with its path from the folder that holds the project, which the label has
@@ -171,6 +212,9 @@ std::string CopyBack::ShortFailure() const {
 bool CopyBack::CopiarProject() {
     bool made = false;
     failure_.clear();
+    copyStopped_ = false;
+    shortOfRoom_.reset();
+    leftInBackup_ = 0;
     copied_ = platform::BackupRecord();
     IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Hourglass); });
     IgnoreFailure([&] { lInicio = WholeSeconds(platform::TickCount()); });
@@ -178,19 +222,18 @@ bool CopyBack::CopiarProject() {
     // The folder whose files the cleanup will delete: the one that the last search walked.
     const std::string source = main->SearchedFolder();
     IgnoreFailure([&] { sCarpetaBack = source + kBackupSuffix; });
-    // The question and its buttons give way to the copying state before the copy holds the
-    // thread; during the copy the progress is painted without a turn of the event loop, so
-    // neither window handles a click, a key or a timer until the copy is over, and no handler
-    // can start a search or a deletion in the middle of it.
+    // The question and its buttons give way to the copying state before the copy begins.
     window_->PaintNow();
     progressShown_ = false;
     const std::shared_ptr<cFindFiles> engine = main->Engine();
     IgnoreFailure([&] {
-        const platform::CopyOutcome outcome = platform::CopyFolder(
-            source, sCarpetaBack, [&](const platform::CopyProgress& now) { ShowProgress(now, *engine); });
+        platform::CopyOutcome outcome = RunCopy(source, *engine);
         made = outcome.complete;
-        failure_ = outcome.failure;
-        copied_ = outcome.copied;
+        failure_ = std::move(outcome.failure);
+        copyStopped_ = outcome.stopped;
+        shortOfRoom_ = outcome.shortOfRoom;
+        leftInBackup_ = outcome.leftInBackup;
+        copied_ = std::move(outcome.copied);
     });
     IgnoreFailure([&] { lTiempoTotal = WholeSeconds(platform::TickCount()) - lInicio; });
     IgnoreFailure([&] { window_->SetMousePointer(platform::MousePointer::Default); });
@@ -198,9 +241,57 @@ bool CopyBack::CopiarProject() {
     return made;
 }
 
-void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine) {
+// The copy runs on a thread of its own, while this one keeps both windows answering the window
+// system and paints the copy's progress, until the copy is over.
+platform::CopyOutcome CopyBack::RunCopy(const std::string& source, const cFindFiles& engine) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<platform::CopyProgress> progress; // the latest not yet painted
+        std::optional<platform::CopyOutcome> outcome;
+    };
+    const auto shared = std::make_shared<Shared>();
+    copyStop_ = std::stop_source();
+    copying_ = true;
+    struct CopyEnds {
+        bool& copying;
+        ~CopyEnds() { copying = false; }
+    } copyEnds{copying_};
+    std::thread copying([shared, copier = copier_, source, destination = sCarpetaBack, stop = copyStop_.get_token()] {
+        platform::CopyOutcome outcome;
+        try {
+            outcome = copier(
+                source, destination,
+                [&](const platform::CopyProgress& now) {
+                    const std::lock_guard lock(shared->mutex);
+                    shared->progress = now;
+                },
+                stop);
+        } catch (...) {
+            // An incomplete copy without a reason is said to have failed unexpectedly.
+            outcome = platform::CopyOutcome();
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->outcome = std::move(outcome);
+        shared->ended.notify_all();
+    });
+    for (bool over = false; !over;) {
+        IgnoreFailure([&] { ui_.PumpMessages(); });
+        std::optional<platform::CopyProgress> progress;
+        {
+            std::unique_lock lock(shared->mutex);
+            over = shared->ended.wait_for(lock, kAnswerTime, [&] { return shared->outcome.has_value(); });
+            progress = std::exchange(shared->progress, std::nullopt);
+        }
+        if (progress) IgnoreFailure([&] { ShowProgress(*progress, engine, over); });
+    }
+    copying.join();
+    return std::move(*shared->outcome);
+}
+
+void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine, bool last) {
     const auto time = std::chrono::steady_clock::now();
-    if (progressShown_ && time - progressPainted_ < progressInterval_) return;
+    if (!last && progressShown_ && time - progressPainted_ < progressInterval_) return;
     auto count = [&](std::uint64_t value) { return windows_.FormatCount(value); };
     auto bytes = [&](std::uint64_t value) { return engine.GetFormatSize(static_cast<double>(value)); };
     LabelTotal->SetText(

@@ -3,18 +3,22 @@
 #include "app/ProgramLifetime.h"
 #include "platform/BackupRecord.h"
 #include "platform/Controls.h"
+#include "platform/FolderCopy.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 class cFindFiles;
 class frmMain;
 
 namespace platform {
-struct CopyProgress;
+class UserInterface;
 class WindowSystem;
 } // namespace platform
 
@@ -46,12 +50,21 @@ public:
     // How often the copy's progress is painted at most; tests ask for every step.
     void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
+    // What copies the project to its backup, on a thread of its own; tests slow it down.
+    using FolderCopier = std::function<platform::CopyOutcome(const std::string& source, const std::string& destination,
+                                                             const platform::CopyProgressReport& report, std::stop_token stop)>;
+    void CopyWith(FolderCopier copier) { copier_ = std::move(copier); }
+    bool Copying() const { return copying_; }
+
 private:
     void Form_Load();
     void cmdOpcion_Click(int Index);
     void cmdSalir_Click();
     // Copies the searched folder to sCarpetaBack; true when every file was copied.
     bool CopiarProject();
+    platform::CopyOutcome RunCopy(const std::string& source, const cFindFiles& engine);
+    bool MayClose();
+    void ShowCopyResult(bool made);
     std::string ShortFailure() const;
     std::int32_t VentanaEncima(platform::WindowHandle hWnd, bool bEncima);
 
@@ -64,13 +77,21 @@ private:
     void BackUpAndDelete();
     void DeleteWithoutCopy();
     void ShowCleanupAccount(const frmMain& main);
-    void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine);
+    // The copy's latest figures, at most every progress interval, and the last ones always.
+    void ShowProgress(const platform::CopyProgress& now, const cFindFiles& engine, bool last);
 
     std::weak_ptr<frmMain> main_;
     platform::WindowSystem& windows_;
+    platform::UserInterface& ui_;
     std::unique_ptr<platform::Window> window_;
     bool closed_ = false;
+    FolderCopier copier_;
+    bool copying_ = false;
+    std::stop_source copyStop_; // the close box's request to stop the copy
     std::string failure_; // why the last copy is incomplete
+    bool copyStopped_ = false;
+    std::optional<platform::BackupRoom> shortOfRoom_;
+    std::uint64_t leftInBackup_ = 0; // of what the last copy wrote, the files that it could not take away
     platform::BackupRecord copied_; // the files that the last copy holds faithfully
     std::chrono::milliseconds progressInterval_{200};
     std::chrono::steady_clock::time_point progressPainted_;

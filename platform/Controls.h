@@ -91,6 +91,9 @@ public:
     // Closes the window as its close box does: the close handler runs, and the window is hidden.
     virtual void Close() = 0;
     virtual void OnClose(std::function<void()> handler) = 0;
+    // Asked first whenever the window is to close, by its close box or by Close: while it answers
+    // false, the window stays open and the close handler does not run.
+    virtual void WhenCloseAsked(std::function<bool()> mayClose) = 0;
     // The pointer while it is over this window.
     virtual void SetMousePointer(MousePointer pointer) = 0;
     // The size of the client area, where the controls sit; the window system adds its frame.

@@ -4,14 +4,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 namespace platform {
 
+// The room that a copy needs on the backup's disk, and the room that the disk has free, in bytes.
+struct BackupRoom {
+    std::uint64_t needed = 0;
+    std::uint64_t available = 0;
+};
+
 struct CopyOutcome {
     bool complete = false;   // every file and subfolder was copied and is on the disk
+    bool stopped = false;    // stopped when asked, before its end
+    std::optional<BackupRoom> shortOfRoom; // not begun: the copy would not fit on the backup's disk
     std::string failure;     // otherwise, what went wrong first, in Spanish, naming the path
     BackupRecord copied;     // the files whose copy holds what they held while they were copied
+    // Of the files and links that an incomplete copy wrote under names new to the backup, those
+    // that could not be removed again.
+    std::uint64_t leftInBackup = 0;
 };
 
 // How far a copy has come. The totals are counted before the first file is copied; a file that
@@ -29,6 +42,15 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 
 // Copies every file and subfolder of `source` into `destination`, which is created where it is
 // missing: same-named files are replaced, other files already there are left alone.
+//
+// Before the first file, the room that the copy needs is weighed against the room free on the
+// backup's disk: the files' allocated bytes, less what same-named files in the backup already
+// hold, and nothing at all where the disk shares the copies' blocks with the project's files. A
+// copy that would not fit does not begin.
+//
+// A stop asked for through `stop` takes effect once the file being copied is done. A copy that
+// stops or fails removes what it wrote under names new to the backup, files, links and the folders
+// that it made; a file that was in the backup before it began stays, replaced or not.
 //
 // A file that no longer exists when its turn comes (a temporary file that its program removed)
 // has nothing left to protect: it is passed over, neither copied nor a failure. A file that
@@ -49,6 +71,6 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 // owner keeps every right on the backup's folders, so that the next backup can write in them.
 // However deep the tree, the copy holds only a few files open at a time.
 CopyOutcome CopyFolder(const std::string& source, const std::string& destination,
-                       const CopyProgressReport& report = {});
+                       const CopyProgressReport& report = {}, std::stop_token stop = {});
 
 } // namespace platform

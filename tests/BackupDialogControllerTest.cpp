@@ -3,7 +3,9 @@
 
 #include "cleanup/BackupTexts.h"
 #include "support/BackupDialogFixture.h"
+#include "support/FileContents.h"
 #include "support/FileHolder.h"
+#include "support/PacedCopy.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ using testing_support::FakeWindow;
 using testing_support::FakeWindowSystem;
 using testing_support::FileHolder;
 using testing_support::kAsking;
+using testing_support::PacedCopy;
 using testing_support::TempFolder;
 
 TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
@@ -102,6 +105,13 @@ TEST_F(BackupDialog, CopyShowsItsProgressInTheUsersNumberFormat) {
     Search();
     CopyBack* dialog = PressDelete();
     dialog->SetProgressInterval(std::chrono::milliseconds(0));
+    // The figures that the copy reports at its start, at every 500 files and at its end are
+    // each painted before it goes on.
+    PacedCopy paced;
+    ui.onPump = [&] { paced.Pumped(); };
+    dialog->CopyWith(paced.Copier([](const platform::CopyProgress& now) {
+        return now.filesDone % 500 == 0 || now.filesDone == now.filesTotal;
+    }));
     std::vector<std::string> painted; // LabelTotal each time the dialog was painted at once
     Form(dialog).onPaint = [&] {
         painted.push_back(Form(dialog).Label("LabelTotal").Shown() ? Text(dialog, "LabelTotal") : "");
@@ -115,6 +125,97 @@ TEST_F(BackupDialog, CopyShowsItsProgressInTheUsersNumberFormat) {
     EXPECT_THAT(painted, testing::Contains(testing::StartsWith("Copiados 1.000 de 1.204 archivos, ")));
     EXPECT_EQ(painted.back(), "Copiados 1.204 de 1.204 archivos, 4.69 KB de 4.69 KB");
     EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(dialog->TiempoTotal()) + " seg.");
+}
+
+// During the copy both windows answer: the main window's controls that would start something
+// else are inert and its close box is refused, until the copy is over.
+TEST_F(BackupDialog, WhileTheCopyRunsTheMainWindowAnswersButStartsNothing) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    dialog->SetProgressInterval(std::chrono::milliseconds(0));
+    PacedCopy paced;
+    dialog->CopyWith(paced.Copier());
+    const char* held[] = {"cmdBrowserFolder", "cmdNuevaBusqueda", "cmdBorrado", "cmdSalir", "chkSearchSubDir", "chkAsociados"};
+    std::vector<std::string> usableDuringTheCopy;
+    bool triedDuringTheCopy = false;
+    ui.onPump = [&] {
+        paced.Pumped();
+        if (triedDuringTheCopy || !dialog->Copying() || Text(dialog, "LabelTotal").rfind("Copiados 2 de", 0) != 0) return;
+        triedDuringTheCopy = true;
+        for (const char* name : held)
+            if (MainForm().Usable(name)) usableDuringTheCopy.push_back(name);
+        EXPECT_FALSE(MainForm().Button("cmdNuevaBusqueda").Click());
+        EXPECT_FALSE(MainForm().Button("cmdBorrado").Click());
+        MainForm().ClickCloseBox();
+        EXPECT_NE(main->Engine(), nullptr) << "the main window was closed";
+        EXPECT_FALSE(Form(dialog).Usable("cmdOpcion(0)"));
+        EXPECT_FALSE(Form(dialog).Usable("cmdOpcion(1)"));
+    };
+    Answer(dialog, "cmdOpcion(0)");
+
+    EXPECT_TRUE(triedDuringTheCopy);
+    EXPECT_THAT(usableDuringTheCopy, testing::IsEmpty());
+    EXPECT_EQ(ui.chooserCalls.size(), 1u); // the search's own
+    EXPECT_EQ(Listed("lstResult").size(), 3u);
+    for (const char* name : held) EXPECT_TRUE(MainForm().Usable(name)) << name;
+    EXPECT_FALSE(Exists("Proyecto/a.wav")); // then the cleanup ran
+    EXPECT_TRUE(Exists("Proyecto_Back/a.wav"));
+}
+
+// The dialog's close box during the copy stops it once the file being copied is done: the dialog
+// stays to say so, nothing is deleted, and the backup holds no more than before.
+TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndNothingIsDeleted) {
+    for (const bool oldBackup : {false, true}) {
+        SCOPED_TRACE(oldBackup ? "into an old backup" : "into a new backup");
+        if (oldBackup) place.File("Proyecto_Back/old.txt", "an older backup's");
+        Search();
+        CopyBack* dialog = PressDelete();
+        dialog->SetProgressInterval(std::chrono::milliseconds(0));
+        PacedCopy paced;
+        dialog->CopyWith(paced.Copier());
+        std::string whileStopping;
+        ui.onPump = [&] {
+            paced.Pumped();
+            if (!whileStopping.empty() || Text(dialog, "LabelTotal").rfind("Copiados 1 de", 0) != 0) return;
+            Form(dialog).ClickCloseBox();
+            whileStopping = Text(dialog, "LabelFin");
+            EXPECT_TRUE(Form(dialog).Shown());
+        };
+        Answer(dialog, "cmdOpcion(0)");
+        ui.onPump = nullptr;
+
+        EXPECT_EQ(whileStopping, backup_texts::Stopping());
+        EXPECT_TRUE(Form(dialog).Shown());
+        EXPECT_EQ(Text(dialog, "Label1(1)"), "Copia interrumpida. No se ha borrado ningún archivo.");
+        EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
+        EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
+        for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+        if (oldBackup)
+            EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), ElementsAre("old.txt"));
+        else
+            EXPECT_FALSE(Exists("Proyecto_Back"));
+        // Now the close box closes it.
+        Form(dialog).ClickCloseBox();
+        EXPECT_FALSE(Form(dialog).Shown());
+        windows.RunDeferred();
+    }
+}
+
+TEST_F(BackupDialog, BackupThatWouldNotFitIsNotBegunAndSaysWhatItNeeds) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    dialog->CopyWith([](const std::string&, const std::string&, const platform::CopyProgressReport&, std::stop_token) {
+        platform::CopyOutcome outcome;
+        outcome.shortOfRoom = platform::BackupRoom{3u << 20, 3u << 19};
+        outcome.failure = "no queda espacio en el disco";
+        return outcome;
+    });
+    Answer(dialog, "cmdOpcion(0)");
+    // Without a desktop the engine writes a decimal point.
+    EXPECT_EQ(Text(dialog, "Label1(1)"), "No hay sitio para la Carpeta de seguridad: la copia necesita 3.00 MB y en el "
+                                         "disco quedan 1.50 MB libres. No se ha copiado ningún archivo.");
+    EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {

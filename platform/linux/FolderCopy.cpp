@@ -1,8 +1,10 @@
 #include "platform/FolderCopy.h"
 
+#include "platform/linux/BackupRoom.h"
 #include "platform/linux/Descriptor.h"
 #include "platform/linux/FileStampOf.h"
 #include "platform/linux/WriteLease.h"
+#include "platform/linux/WrittenInBackup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -198,17 +200,45 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
     return false;
 }
 
-// The first walk: what the copy will have to do, and which folders belong to the project.
+// The first walk: what the copy will have to do, the room it will take on the backup's disk, and
+// which folders belong to the project.
 struct Survey {
     CopyProgress totals;
     std::unordered_set<Identity, IdentityHash> folders;
+    std::uint64_t roomNeeded = 0;      // at the end of the copy
+    std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
+    // Where the room is weighed: the backup's path, its disk, and whether a backup was there.
+    const std::string* sourcePath = nullptr;
+    const std::string* destinationPath = nullptr;
+    std::optional<RoomAtBackup> room;
+    bool backupExisted = false;
+    Descriptor sample; // a file of the project with data, to learn whether copies share blocks
 
-    void Entry(int folder, const std::string& name, const std::string&, unsigned char type) {
+    void Entry(int folder, const std::string& name, const std::string& path, unsigned char type) {
         struct stat info {};
         if (type != DT_REG || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             return;
         ++totals.filesTotal;
         totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
+        if (room) WeighRoom(folder, name, path, info);
+    }
+
+    void WeighRoom(int folder, const std::string& name, const std::string& path, const struct stat& info) {
+        const std::uint64_t unit = std::max<std::uint64_t>(room->blockSize, 1);
+        const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        std::uint64_t needed = (allocated + unit - 1) / unit * unit;
+        // The copy replaces a same-named file of an earlier backup, whose room comes free once its
+        // replacement, written beside it, is complete: one such file at a time needs room twice.
+        struct stat old {};
+        if (backupExisted &&
+            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            const std::uint64_t freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
+            largestReplaced = std::max(largestReplaced, freed);
+            needed -= freed;
+        }
+        roomNeeded += needed;
+        if (!sample.Valid() && info.st_size > 0 && info.st_dev == room->device)
+            sample.Reset(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     }
     bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
         folders.insert(IdentityOf(info));
@@ -269,6 +299,7 @@ public:
 
     int Error() const { return error_; }
     int Fd() const { return file_.Get(); }
+    bool Temporary() const { return temporary_; }
 
     // Keeps the complete file under `name`, replacing whatever file or link had it.
     int Complete(const std::string& name) {
@@ -296,8 +327,9 @@ public:
     // A long file reports its progress at every piece of this size.
     static constexpr off_t kPiece = 32 << 20;
 
-    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report)
-        : sourcePath_(source), destinationPath_(destination), report_(report) {}
+    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report,
+           std::stop_token stop)
+        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)) {}
 
     CopyOutcome outcome;
     CopyProgress progress;
@@ -317,8 +349,22 @@ public:
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
         if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
         madeByCopy_.push_back(made);
+        if (made) written_.Folder(destinationPath_);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
-        if (Walk(sourceTrail, sourcePath_, *this)) KeepFolderState(destination_->Fd(), sourceInfo);
+        if (Walk(sourceTrail, sourcePath_, *this))
+            KeepFolderState(destination_->Fd(), sourceInfo);
+        else if (!stopped_ && stop_.stop_requested())
+            outcome.stopped = true;
+    }
+
+    // Once the walk is over: a complete copy is put on the disk, an incomplete one takes away
+    // what it wrote.
+    void Conclude() {
+        if (outcome.failure.empty() && !outcome.stopped) Flush();
+        outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        if (outcome.complete) return;
+        destination_.reset();
+        outcome.leftInBackup = written_.Remove();
     }
 
     // Waits until every file system that received files has them on the disk.
@@ -362,6 +408,7 @@ public:
         NoteFileSystem(destination_->Fd(), below);
         if (!made) KeepWritable(destination_->Fd(), below);
         madeByCopy_.push_back(made);
+        if (made) written_.Folder(BackupPath(path));
         return true;
     }
 
@@ -371,7 +418,8 @@ public:
         LeaveBackupFolder(path);
     }
 
-    bool Stopped() const { return stopped_; }
+    // Asked to stop, the copy stops between files, never inside one.
+    bool Stopped() const { return stopped_ || stop_.stop_requested(); }
 
 private:
     // A backup folder that cannot be left leaves the copy nowhere to go on.
@@ -467,7 +515,13 @@ private:
         if (info.st_uid != user_ || info.st_gid != group_) (void)!::fchown(copy.Fd(), info.st_uid, info.st_gid);
         ::fchmod(copy.Fd(), info.st_mode & 07777);
         KeepTimes(copy.Fd(), info);
+        // A copy that takes a name new to the backup is taken away again if the copy fails.
+        struct stat written {}, old {};
+        const bool newName =
+            (!copy.Temporary() || (::fstatat(destination_->Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) &&
+            ::fstat(copy.Fd(), &written) == 0;
         if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error), false;
+        if (newName) written_.File(BackupPath(path), written);
         return true;
     }
 
@@ -558,7 +612,11 @@ private:
         if (length < 0) return Fail(path, errno);
         target[static_cast<std::size_t>(length)] = '\0';
         const int folder = destination_->Fd();
-        if (::symlinkat(target.data(), folder, name.c_str()) == 0) return;
+        if (::symlinkat(target.data(), folder, name.c_str()) == 0) {
+            struct stat written {};
+            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(BackupPath(path), written);
+            return;
+        }
         if (errno != EEXIST) return Fail(BackupPath(path), errno);
         struct stat existing {};
         // A file or link of the same name is replaced as a file is, whole; a folder is not.
@@ -583,6 +641,8 @@ private:
     const std::string& sourcePath_;
     const std::string& destinationPath_;
     const CopyProgressReport& report_;
+    const std::stop_token stop_;
+    WrittenInBackup written_;
     const uid_t user_ = ::geteuid();
     const gid_t group_ = ::getegid();
     bool clonesWork_ = true;
@@ -614,8 +674,9 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 
 } // namespace
 
-CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
-    Copier copier(source, destination, report);
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report,
+                       std::stop_token stop) {
+    Copier copier(source, destination, report, stop);
     copier.outcome.copied = BackupRecord(destination);
     auto failed = [&](const std::string& path, int error) {
         copier.Fail(path, error);
@@ -636,8 +697,27 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
 
     Survey survey;
     survey.folders.insert(IdentityOf(sourceInfo));
+    survey.sourcePath = &source;
+    survey.destinationPath = &destination;
+    survey.room = RoomAt(destination);
+    struct stat existing {};
+    survey.backupExisted = ::stat(destination.c_str(), &existing) == 0;
     // A survey that lost its way back leaves nowhere certain to copy from.
     if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
+    // A disk that cannot say how much room it has is not weighed: a copy that fills it fails, and
+    // takes away what it wrote.
+    const std::uint64_t needed = survey.roomNeeded + survey.largestReplaced;
+    if (survey.room && needed > survey.room->available &&
+        !(survey.sample.Valid() && CopiesShareBlocks(*survey.room, survey.sample.Get()))) {
+        copier.outcome.shortOfRoom = BackupRoom{needed, survey.room->available};
+        copier.outcome.failure = destination + ": " + Reason(ENOSPC);
+        return copier.outcome;
+    }
+    survey.sample.Reset();
+    if (stop.stop_requested()) {
+        copier.outcome.stopped = true;
+        return copier.outcome;
+    }
     copier.progress.filesTotal = survey.totals.filesTotal;
     copier.progress.bytesTotal = survey.totals.bytesTotal;
     copier.projectFolders = &survey.folders;
@@ -651,8 +731,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     copier.Report();
 
     copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
-    copier.Flush();
-    copier.outcome.complete = copier.outcome.failure.empty();
+    copier.Conclude();
     return copier.outcome;
 }
 

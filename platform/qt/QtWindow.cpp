@@ -250,7 +250,13 @@ void QtWindow::Close() { close(); }
 
 void QtWindow::OnClose(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
+void QtWindow::WhenCloseAsked(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
+
 void QtWindow::closeEvent(QCloseEvent* event) {
+    if (mayClose_ && !mayClose_()) {
+        event->ignore();
+        return;
+    }
     if (closeHandler_) closeHandler_();
     event->accept();
 }

@@ -28,6 +28,7 @@ public:
     void BringToFront() override;
     void Close() override;
     void OnClose(std::function<void()> handler) override;
+    void WhenCloseAsked(std::function<bool()> mayClose) override;
     void SetMousePointer(MousePointer pointer) override;
     void SetClientSize(int widthTwips, int heightTwips) override;
     void PaintNow() override;
@@ -43,6 +44,7 @@ private:
     bool placed_ = false;
     QPixmap picture_;
     std::function<void()> closeHandler_;
+    std::function<bool()> mayClose_;
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls_;
 };
 

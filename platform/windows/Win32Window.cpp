@@ -264,6 +264,7 @@ void Win32Window::BringToFront() {
 void Win32Window::Close() {
     // A close asked for while the close handler runs (from a message that it pumps) is the same close.
     if (closing_) return;
+    if (mayClose_ && !mayClose_()) return;
     closing_ = true;
     if (closeHandler_) {
         const std::function<void()> handler = closeHandler_;
@@ -274,6 +275,8 @@ void Win32Window::Close() {
 }
 
 void Win32Window::OnClose(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
+void Win32Window::WhenCloseAsked(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
 
 void Win32Window::SetMousePointer(MousePointer pointer) {
     busy_ = pointer == MousePointer::Hourglass;

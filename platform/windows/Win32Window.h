@@ -37,6 +37,7 @@ public:
     void BringToFront() override;
     void Close() override;
     void OnClose(std::function<void()> handler) override;
+    void WhenCloseAsked(std::function<bool()> mayClose) override;
     void SetMousePointer(MousePointer pointer) override;
     void SetClientSize(int widthTwips, int heightTwips) override;
     void PaintNow() override;
@@ -83,6 +84,7 @@ private:
     HBITMAP picture_ = nullptr;
     HWND lastFocus_ = nullptr;
     std::function<void()> closeHandler_;
+    std::function<bool()> mayClose_;
     std::vector<Placed> placedControls_; // in design order
     std::vector<HBITMAP> images_;
     std::map<std::string, HBRUSH, std::less<>> brushes_; // by colour

@@ -8,6 +8,7 @@
 #include "gui/QtServices.h"
 #include "platform/FileUse.h"
 #include "platform/qt/SpacedTextLabel.h"
+#include "support/PacedCopy.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -244,7 +246,10 @@ private:
     std::function<int()> filesInBackup_;
 };
 
-TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
+// The copy runs while both windows answer the window system: a timer runs and the progress is
+// painted; the main window's reset button is inert and its close box refused; the dialog's close
+// box stops the copy.
+TEST_F(BackupDialog, CopyIsPaintedWithItsProgressWhileBothWindowsAnswer) {
     const std::string big(8 << 20, 'a');
     place.File("Proyecto/Sub/long.wav", big);
     const std::vector<std::string> files = {"a.wav", "Sub/b.wav", "Sub/b.hdp", "notes.txt", "Sub/long.wav"};
@@ -254,6 +259,12 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
     for (int turn = 0; turn < 100 && !dialog->windowHandle()->isExposed(); ++turn) QCoreApplication::processEvents();
     ASSERT_TRUE(dialog->windowHandle()->isExposed());
     opened.lock()->SetProgressInterval(std::chrono::milliseconds(0));
+    testing_support::PacedCopy paced;
+    opened.lock()->CopyWith(paced.Copier());
+    qt.ui.onPump = [&] {
+        QCoreApplication::processEvents();
+        paced.Pumped();
+    };
 
     auto* backupMade = In<QLabel>(dialog, "Label1(1)");
     PaintRecorder recorder({In<QLabel>(dialog, "LabelFin"), In<QLabel>(dialog, "LabelTotal")}, [&] {
@@ -261,11 +272,15 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
                                               [&](const std::string& file) { return Exists("Proyecto_Back/" + file); }));
     });
     // A timer and a click on the main window's reset button, both waiting when "SI" is pressed:
-    // neither may run before the copy and the deletion are over.
-    std::vector<bool> ranAfterTheCopy;
-    QTimer::singleShot(0, [&] { ranAfterTheCopy.push_back(backupMade->isVisible()); });
+    // the timer runs during the copy, the click does nothing, and the main window stays.
+    std::vector<bool> ranDuringTheCopy;
+    bool mainWindowClosed = true;
+    QTimer::singleShot(0, [&] {
+        ranDuringTheCopy.push_back(opened.lock()->Copying() && !backupMade->isVisible());
+        mainWindowClosed = Main().close();
+    });
     auto* reset = Main().findChild<QPushButton*>("cmdNuevaBusqueda");
-    QObject::connect(reset, &QPushButton::clicked, [&] { ranAfterTheCopy.push_back(backupMade->isVisible()); });
+    QObject::connect(reset, &QPushButton::clicked, [&] { ranDuringTheCopy.push_back(false); });
     const QPointF centre = QRectF(reset->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
         QCoreApplication::postEvent(reset, new QMouseEvent(type, centre, reset->mapToGlobal(centre), Qt::LeftButton,
@@ -274,21 +289,28 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
 
     In<QPushButton>(dialog, "cmdOpcion(0)")->click();
     const std::vector<PaintRecorder::Paint> paints = recorder.paints;
-    QCoreApplication::processEvents();
-    EXPECT_THAT(ranAfterTheCopy, ElementsAre(true, true));
+    qt.ui.onPump = nullptr;
+    EXPECT_THAT(ranDuringTheCopy, ElementsAre(true));
+    EXPECT_FALSE(mainWindowClosed);
+    EXPECT_NE(main->Engine(), nullptr) << "the main window was closed";
+    EXPECT_TRUE(reset->isEnabled());
 
     // The copying text was on the screen before the first file was copied.
     ASSERT_FALSE(paints.empty());
     EXPECT_EQ(paints.front().label, "LabelFin");
     EXPECT_EQ(paints.front().text, backup_texts::Copying());
     EXPECT_EQ(paints.front().filesInBackup, 0);
-    // Then the progress, each figure painted as the backup reached it, up to the whole.
+    // Then the progress, each figure painted while the backup held as many files, up to the whole.
     const std::string point = QLocale::system().decimalPoint().toStdString();
     std::vector<std::string> progress;
     for (const auto& paint : paints) {
         if (paint.label != "LabelTotal") continue;
         SCOPED_TRACE(paint.text);
-        EXPECT_THAT(paint.text, testing::StartsWith("Copiados " + std::to_string(paint.filesInBackup) + " de 5 archivos, "));
+        // A label painted again later may show a figure that the backup has passed since.
+        int figure = -1;
+        std::sscanf(paint.text.c_str(), "Copiados %d de 5 archivos, ", &figure);
+        EXPECT_GE(figure, 0);
+        EXPECT_LE(figure, paint.filesInBackup);
         EXPECT_THAT(paint.text, testing::EndsWith(" de 8" + point + "00 MB"));
         if (progress.empty() || progress.back() != paint.text) progress.push_back(paint.text);
     }
@@ -299,6 +321,30 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressAndNothingElseRunsMeanwhile) {
     EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(opened.lock()->TiempoTotal()) + " seg.");
     EXPECT_THAT(Text(dialog, "LabelFin"), 
                 testing::StartsWith("Se han eliminado todos los archivos inutiles." + std::string(60, ' ') + "Borrados: 4 ("));
+}
+
+TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndTheDialogSaysSo) {
+    Search();
+    QWidget* dialog = PressDelete();
+    opened.lock()->SetProgressInterval(std::chrono::milliseconds(0));
+    testing_support::PacedCopy paced;
+    opened.lock()->CopyWith(paced.Copier());
+    bool closedAtOnce = true;
+    qt.ui.onPump = [&] {
+        QCoreApplication::processEvents();
+        paced.Pumped();
+        if (Text(dialog, "LabelTotal").rfind("Copiados 1 de", 0) == 0 && closedAtOnce) closedAtOnce = dialog->close();
+    };
+    In<QPushButton>(dialog, "cmdOpcion(0)")->click();
+    qt.ui.onPump = nullptr;
+
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Text(dialog, "Label1(1)"), "Copia interrumpida. No se ha borrado ningún archivo.");
+    EXPECT_TRUE(In(dialog, "cmdSalir")->isVisible());
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("Proyecto_Back"));
+    EXPECT_TRUE(dialog->close());
 }
 
 } // namespace

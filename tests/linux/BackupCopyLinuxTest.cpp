@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/CopyProgressChecks.h"
 #include "support/DeepFolder.h"
+#include "support/Isolation.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
@@ -16,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,20 +103,31 @@ TEST(FolderCopy, CreatesTheBackupAndKeepsHoles) {
     EXPECT_EQ(start, "data in the middle");
 }
 
-TEST(FolderCopy, UnreadableFileFailsTheCopyButNotTheOtherFiles) {
+// A failed copy takes away what it wrote under new names, and leaves what the backup held before:
+// the user's own file, and an old backup's file that the copy replaced.
+TEST(FolderCopy, UnreadableFileFailsTheCopyWhichTakesAwayOnlyWhatItWrote) {
     TempFolder place;
     const std::string secret = place.File("Proyecto/secret.wav");
     place.File("Proyecto/open.wav", "open");
+    place.File("Proyecto/replaced.wav", "new take");
+    place.File("Proyecto/Sub/new.wav", "new");
+    place.Link("Proyecto/link.wav", "open.wav");
+    place.File("Proyecto_Back/mine.txt", "the user's own");
+    place.File("Proyecto_Back/replaced.wav", "old take");
     ::chmod(secret.c_str(), 0);
-    ::chown((place / "Proyecto").c_str(), 65534, 65534);
+    for (const char* folder : {"Proyecto", "Proyecto/Sub", "Proyecto_Back"}) ::chown((place / folder).c_str(), 65534, 65534);
     ::chmod(place.Path().c_str(), 0777);
 
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
         return (outcome.complete ? 1 : 0) | (outcome.failure.find("secret.wav") != std::string::npos ? 0 : 2) |
-               (Content(place / "Proyecto_Back/open.wav") == "open" ? 0 : 4);
+               (outcome.leftInBackup == 0 ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
+    EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), testing::UnorderedElementsAre("mine.txt", "replaced.wav"));
+    EXPECT_EQ(Content(place / "Proyecto_Back/mine.txt"), "the user's own");
+    EXPECT_EQ(Content(place / "Proyecto_Back/replaced.wav"), "new take");
+    EXPECT_EQ(Content(place / "Proyecto/open.wav"), "open");
 }
 
 TEST(FolderCopy, OldBackupFileIsReplacedNeverWrittenInto) {
@@ -157,7 +170,7 @@ TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
                                    ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Content(take), "the only recording");
     EXPECT_EQ(Info(take).st_nlink, 2u); // the backup's name was left as it was
-    EXPECT_EQ(Content(place / "Proyecto_Back/other.wav"), "other");
+    EXPECT_FALSE(std::filesystem::exists(place / "Proyecto_Back/other.wav")); // copied, and taken away again
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
 
@@ -203,25 +216,88 @@ TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
     EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
 }
 
+// The disk fills up during the copy, after its room was weighed.
 TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
     TempFolder place;
     WrittenFile(place, "Proyecto/take.wav", 4 << 20);
     const std::string disk = place.Folder("disk");
     const int result = testing_support::RunWithOwnMounts([&] {
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) return testing_support::kNoOwnMounts;
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m") != 0) return testing_support::kNoOwnMounts;
+        auto fillDisk = [&](const platform::CopyProgress&) {
+            if (!std::filesystem::exists(disk + "/filler")) WrittenFile(place, "disk/filler", 14 << 20);
+        };
         std::filesystem::create_directories(disk + "/Proyecto_Back");
         std::ofstream(disk + "/Proyecto_Back/take.wav") << "old take";
-        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
-        std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", fillDisk);
+        std::filesystem::remove(disk + "/filler");
         // Into a new backup, where the copy writes under the final names at once.
-        const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back");
+        const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back", fillDisk);
         return (outcome.complete ? 1 : 0) |
                (outcome.failure == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
                (Content(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
                (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
-               (std::filesystem::exists(disk + "/Nuevo_Back/take.wav") ? 32 : 0);
+               (std::filesystem::exists(disk + "/Nuevo_Back") ? 32 : 0) | (outcome.shortOfRoom || fresh.shortOfRoom ? 64 : 0);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
+}
+
+// The room is weighed before the first file: the files' allocated bytes, less what the old
+// backup's same-named files free, plus room for the largest of those to be replaced beside itself.
+TEST(FolderCopy, CopyThatWouldNotFitDoesNotBegin) {
+    TempFolder place;
+    for (const char* take : {"Proyecto/a.wav", "Proyecto/b.wav", "Proyecto/Sub/c.wav"}) WrittenFile(place, take, 1 << 20);
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) return testing_support::kNoOwnMounts;
+        // An old backup holds the same takes; what is left free holds one take and a half.
+        const auto old = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        WrittenFile(place, "disk/filler", (3 << 20) + (1 << 19));
+        const auto again = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back");
+        const bool weighed = fresh.shortOfRoom && fresh.shortOfRoom->needed == 3u << 20 &&
+                             fresh.shortOfRoom->available >= 1u << 20 && fresh.shortOfRoom->available < 2u << 20;
+        return (old.complete ? 0 : 1) | (again.complete ? 0 : 2) | (again.shortOfRoom ? 4 : 0) |
+               (fresh.complete ? 8 : 0) | (weighed ? 0 : 16) | (fresh.copied.Size() == 0 ? 0 : 32) |
+               (std::filesystem::exists(disk + "/Nuevo_Back") ? 64 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
+}
+
+// Where the copies share the project's blocks, a backup larger than the free room takes none.
+TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        // A take, and a filler that leaves less room free than the take holds.
+        constexpr off_t kTake = 100 << 20;
+        auto allocated = [&](const std::string& path, off_t size) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool made = fd >= 0 && ::posix_fallocate(fd, 0, size) == 0;
+            if (fd >= 0) ::close(fd);
+            return made;
+        };
+        std::filesystem::create_directories(disk + "/Proyecto");
+        if (!allocated(disk + "/Proyecto/take.wav", kTake)) return 1;
+        struct statvfs volume {};
+        auto free = [&] {
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 60u << 20; ++part)
+            if (!allocated(disk + "/filler" + std::to_string(part), 8 << 20)) break;
+        if (free() >= static_cast<std::uint64_t>(kTake)) return 4;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 0 : 8) | (outcome.shortOfRoom ? 16 : 0) |
+               (Info(disk + "/Proyecto_Back/take.wav").st_size == kTake ? 0 : 32);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
     EXPECT_EQ(result, 0);
 }
 

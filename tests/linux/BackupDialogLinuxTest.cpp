@@ -3,6 +3,7 @@
 
 #include "cleanup/BackupTexts.h"
 #include "support/BackupDialogFixture.h"
+#include "support/FileContents.h"
 #include "support/DeepFolder.h"
 #include "support/HomeFolder.h"
 
@@ -45,10 +46,11 @@ TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
     Search();
     CopyBack* dialog = PressDelete();
     Answer(dialog, "cmdOpcion(0)");
-    // The other files were copied, and stay in the backup.
+    // The other files were copied, and taken away again: the backup holds what it held before.
     EXPECT_EQ(Text(dialog, "Label1(1)"), "No se ha podido crear la Carpeta de seguridad: Proyecto_Back/Sub/take.wav: es el "
-                                         "mismo archivo que el del proyecto (un enlace duro), no una copia. Los archivos "
-                                         "ya copiados se quedan en ella.");
+                                         "mismo archivo que el del proyecto (un enlace duro), no una copia.");
+    EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), testing::ElementsAre("Sub"));
+    EXPECT_THAT(testing_support::Names(place / "Proyecto_Back/Sub"), testing::ElementsAre("take.wav"));
     EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
     std::ifstream file(take);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");

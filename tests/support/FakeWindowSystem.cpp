@@ -123,6 +123,7 @@ void FakeWindow::Close() {
     // As a toolkit does: the handler runs, then the window is hidden; a close asked for while the
     // handler runs (from a message that it pumps) is the same close.
     if (closing_) return;
+    if (mayClose_ && !mayClose_()) return;
     closing_ = true;
     if (close_) close_();
     shown_ = false;

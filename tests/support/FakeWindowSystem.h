@@ -130,6 +130,7 @@ public:
     void BringToFront() override { ++broughtToFront; }
     void Close() override;
     void OnClose(std::function<void()> handler) override { close_ = std::move(handler); }
+    void WhenCloseAsked(std::function<bool()> mayClose) override { mayClose_ = std::move(mayClose); }
     void SetMousePointer(platform::MousePointer pointer) override;
     void SetClientSize(int widthTwips, int heightTwips) override { clientSize = {widthTwips, heightTwips}; }
     void PaintNow() override;
@@ -168,6 +169,7 @@ private:
     bool shown_ = false;
     bool closing_ = false;
     std::function<void()> close_;
+    std::function<bool()> mayClose_;
     std::map<std::string, std::unique_ptr<platform::Control>, std::less<>> controls_;
 };
 

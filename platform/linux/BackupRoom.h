@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The room on the disk that will hold a backup.
+struct RoomAtBackup {
+    std::string folder;          // the backup's folder, or the nearest one above it that exists
+    dev_t device = 0;            // the disk's
+    std::uint64_t available = 0; // bytes free to this user
+    std::uint64_t blockSize = 0; // the disk's allocation unit
+};
+
+// The room at `destination`, or at the folder that will hold it while it does not exist yet; none
+// when the disk cannot be asked.
+std::optional<RoomAtBackup> RoomAt(const std::string& destination);
+
+// True when a copy into `room` shares the blocks of `sample`, an open file of the project: tried
+// by cloning it into a file without a name, which goes when it is closed.
+bool CopiesShareBlocks(const RoomAtBackup& room, int sample);
+
+} // namespace platform

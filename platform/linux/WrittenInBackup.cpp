@@ -1,0 +1,35 @@
+#include "platform/linux/WrittenInBackup.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+void WrittenInBackup::File(std::string path, const struct stat& info) {
+    written_.push_back({std::move(path), false, info.st_dev, info.st_ino});
+}
+
+void WrittenInBackup::Folder(std::string path) { written_.push_back({std::move(path), true, 0, 0}); }
+
+std::uint64_t WrittenInBackup::Remove() const {
+    std::uint64_t left = 0;
+    for (auto entry = written_.rbegin(); entry != written_.rend(); ++entry) {
+        // A folder that somebody else put files in meanwhile keeps them, and so stays.
+        if (entry->folder) {
+            ::rmdir(entry->path.c_str());
+            continue;
+        }
+        struct stat now {};
+        if (::lstat(entry->path.c_str(), &now) != 0) {
+            if (errno != ENOENT) ++left;
+            continue;
+        }
+        // Another file under the name since is not the copy's to remove.
+        if (now.st_dev != entry->device || now.st_ino != entry->inode) continue;
+        if (::unlink(entry->path.c_str()) != 0 && errno != ENOENT) ++left;
+    }
+    return left;
+}
+
+} // namespace platform
