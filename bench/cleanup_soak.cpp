@@ -4,7 +4,10 @@
 // link to a sample library and a library may be mounted inside the project. It prints the files
 // wrongly deleted (held, read-only, or outside the project) and wrongly kept (free, yet still
 // there). It runs on the scratch folder's file system, then on tmpfs and on overlayfs mounted in
-// a mount namespace of its own where the machine allows, and once more without privileges.
+// a mount namespace of its own where the machine allows, and once more without privileges. In
+// that namespace it also runs on the disks that recorders and Windows machines leave audio on,
+// as FUSE programs mount them from small images (NTFS with ntfs-3g, exFAT with exfat-fuse), and
+// on a bindfs view of a folder, where nothing at all may be deleted.
 //
 //     cleanup_soak [trials per file system, 1000 by default]
 
@@ -13,18 +16,20 @@
 #include "platform/CleanupFolder.h"
 #include "platform/FileUse.h"
 #include "support/FileHolder.h"
+#include "support/Isolation.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <grp.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,6 +49,7 @@ struct Tally {
     long wronglyDeleted = 0;
     long wronglyKept = 0;
     long keptUnjudged = 0; // another user's free files, which an unprivileged run cannot judge
+    std::map<platform::FolderLimit, long> limits; // trials by the limit their cleanup had
 };
 
 constexpr uid_t kNobody = 65534;
@@ -57,8 +63,45 @@ bool Exists(const std::string& path) { return platform::PathExists(path); }
 // Who runs the cleanup in a trial.
 enum class Runner { Root, Unprivileged };
 
+// What the cleanup should leave: the project's free files go, or nothing goes at all (a folder
+// whose files another mount shows too).
+enum class Expect { FreeFilesGo, NothingGoes };
+
+// What a file system cannot hold of a trial, with the reason; empty where it can. A trial there
+// leaves it out rather than count the file system's lack as the cleanup's fault.
+struct Lacks {
+    std::string readOnly; // a file whose write bits are off
+    std::string links;    // a symbolic link, for the folder swapped for a link to the library
+};
+
+Lacks LacksOf(const std::string& root) {
+    Lacks lacks;
+    const std::string probe = root + "/prueba-de-permisos";
+    WriteFile(probe);
+    struct stat info {};
+    if (::chmod(probe.c_str(), 0444) != 0)
+        lacks.readOnly = std::string("chmod: ") + std::strerror(errno);
+    else if (::stat(probe.c_str(), &info) == 0 && (info.st_mode & 0222) != 0)
+        lacks.readOnly = "chmod leaves every file writable";
+    std::remove(probe.c_str());
+    const std::string link = root + "/prueba-de-enlace";
+    if (::symlink(root.c_str(), link.c_str()) != 0) lacks.links = std::string("symlink: ") + std::strerror(errno);
+    std::remove(link.c_str());
+    return lacks;
+}
+
+// How a round's trials go: who cleans up, whether a library may be mounted inside the project,
+// what the cleanup should leave, and what the file system lacks.
+struct Round {
+    Runner runner = Runner::Root;
+    bool mountsAllowed = false;
+    Expect expect = Expect::FreeFilesGo;
+    Lacks lacks;
+};
+
 // One trial in `root`: builds a project, hands out fates, cleans up, and counts.
-void RunTrial(const std::string& root, long number, std::mt19937& random, Runner runner, bool mountsAllowed, Tally& tally) {
+void RunTrial(const std::string& root, long number, std::mt19937& random, const Round& round, Tally& tally) {
+    const Runner runner = round.runner;
     const std::string project = root + "/proyecto" + std::to_string(number);
     const std::string library = root + "/biblioteca" + std::to_string(number);
     std::filesystem::create_directories(project + "/Sub");
@@ -76,6 +119,7 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
         const int roll = die(random);
         Fate fate = roll < 5 ? Fate::Free : static_cast<Fate>(roll - 4);
         if (fate == Fate::OtherUsers && runner == Runner::Root) fate = Fate::Free;
+        if (fate == Fate::ReadOnly && !round.lacks.readOnly.empty()) fate = Fate::Free;
         fates[path] = fate;
     }
     // At most one saver a trial: it is a busy process.
@@ -121,7 +165,7 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
     // After the search: the subfolder swapped for a link to the library, whose files bear the
     // same names, and a library mounted inside the project.
     std::vector<std::string> outside;
-    if (random() % 3 == 0) {
+    if (random() % 3 == 0 && round.lacks.links.empty()) {
         for (const std::string& path : found) {
             if (path.find("/Sub/") == std::string::npos) continue;
             const std::string twin = library + path.substr(path.rfind('/'));
@@ -132,7 +176,7 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
         std::filesystem::create_directory_symlink(library, project + "/Sub");
     }
     std::string mounted;
-    if (mountsAllowed && random() % 3 == 0) {
+    if (round.mountsAllowed && random() % 3 == 0) {
         const std::string shelf = root + "/estante" + std::to_string(number);
         std::filesystem::create_directories(shelf);
         WriteFile(shelf + "/sample.wav");
@@ -152,18 +196,23 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
     auto cleanUp = [&] {
         platform::CleanupFolder folder(project);
         CleanUpProject(list, choices, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+        return folder.Limit();
     };
     if (runner == Runner::Root) {
-        cleanUp();
+        ++tally.limits[cleanUp()];
     } else {
+        // The child's exit code carries the limit back; a child that could not drop its
+        // privileges, or died, tells none.
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(1);
-            cleanUp();
-            ::_exit(0);
+                ::_exit(100);
+            ::_exit(static_cast<int>(cleanUp()));
         }
-        ::waitpid(child, nullptr, 0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) <= static_cast<int>(platform::FolderLimit::AnotherView))
+            ++tally.limits[static_cast<platform::FolderLimit>(WEXITSTATUS(status))];
     }
     holders.clear();
     saver.reset();
@@ -171,9 +220,14 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, Runner
     const bool swapped = !outside.empty() && Exists(project + "/Sub.antes");
     for (const auto& [path, fate] : fates) {
         ++tally.files;
-        // Behind the link the project's own files were out of the cleanup's reach.
-        if (swapped && path.find("/Sub/") != std::string::npos) continue;
-        if (fate == Fate::Free) {
+        // Behind the link the project's own files were out of the cleanup's reach: all stay.
+        if (swapped && path.find("/Sub/") != std::string::npos) {
+            if (!Exists(project + "/Sub.antes" + path.substr(path.rfind('/')))) ++tally.wronglyDeleted;
+            continue;
+        }
+        if (round.expect == Expect::NothingGoes) {
+            if (!Exists(path)) ++tally.wronglyDeleted;
+        } else if (fate == Fate::Free) {
             if (Exists(path)) ++tally.wronglyKept;
         } else if (fate == Fate::OtherUsers) {
             if (Exists(path)) ++tally.keptUnjudged; else ++tally.wronglyDeleted;
@@ -230,20 +284,71 @@ std::pair<long, long> RaceAnOpeningProgram(const std::string& root, long trials)
     return {deleted, lost};
 }
 
-void Report(const char* where, const Tally& tally) {
+const char* NameOf(platform::FolderLimit limit) {
+    switch (limit) {
+    case platform::FolderLimit::None: return "None";
+    case platform::FolderLimit::Replaced: return "Replaced";
+    case platform::FolderLimit::SystemFolder: return "SystemFolder";
+    case platform::FolderLimit::NetworkShare: return "NetworkShare";
+    case platform::FolderLimit::AnotherView: return "AnotherView";
+    }
+    return "?";
+}
+
+void Report(const char* where, const Tally& tally, const Round& round) {
     std::printf("%-22s %5ld trials, %6ld files: %ld wrongly deleted, %ld wrongly kept", where, tally.trials, tally.files,
                 tally.wronglyDeleted, tally.wronglyKept);
     if (tally.keptUnjudged > 0) std::printf(" (%ld free files of another user kept: no lease, no view of their processes)", tally.keptUnjudged);
+    // The limit matters where the cleanup had one, or where it was to have one.
+    const bool limited = round.expect == Expect::NothingGoes || tally.limits.size() != 1 ||
+                         tally.limits.begin()->first != platform::FolderLimit::None;
+    if (limited) {
+        std::printf("; folder limit");
+        const char* separator = " ";
+        for (const auto& [limit, count] : tally.limits) {
+            std::printf("%s%s in %ld", separator, NameOf(limit), count);
+            separator = ", ";
+        }
+        std::printf(" of %ld trials", tally.trials);
+    }
+    if (round.expect == Expect::NothingGoes) std::printf(", where every file must stay");
     std::printf("\n");
+    for (const auto& [fate, why] : {std::pair{"read-only files", round.lacks.readOnly}, std::pair{"a folder swapped for a link", round.lacks.links}})
+        if (!why.empty()) std::printf("%-22s   left out: %s (%s)\n", "", fate, why.c_str());
     std::fflush(stdout);
 }
 
-Tally Soak(const std::string& root, long trials, Runner runner, bool mountsAllowed, unsigned seed) {
+Tally Soak(const std::string& root, long trials, const Round& round, unsigned seed) {
     std::mt19937 random(seed);
     Tally tally;
-    for (long number = 0; number < trials; ++number) RunTrial(root, number, random, runner, mountsAllowed, tally);
+    for (long number = 0; number < trials; ++number) RunTrial(root, number, random, round, tally);
     return tally;
 }
+
+// Runs `command` with its standard error silenced (mkntfs warns about an image being no disk);
+// its exit code, -1 where it could not be started.
+int RunQuietly(const std::vector<std::string>& command) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nothing >= 0) ::dup2(nothing, STDERR_FILENO);
+    const int code = testing_support::RunProgram(command);
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    if (nothing >= 0) ::close(nothing);
+    return code;
+}
+
+// A disk that a FUSE program mounts from an image, as the tests of those file systems mount it.
+struct FuseDisk {
+    const char* name;
+    const char* package; // where the programs come from
+    std::vector<std::string> format; // "IMAGE" stands for the image
+    std::vector<std::string> mount;  // "IMAGE" and "TARGET" as ScopedMount::Fuse has them
+    bool blockDevice;
+};
 
 std::string FileSystemOf(const std::string& path) {
     std::vector<std::string> lines;
@@ -261,11 +366,12 @@ int main(int argc, char** argv) {
     }
     bench::ScratchFolder scratch;
     ::chmod(scratch.Path().c_str(), 0755);
-    const bool mountsAllowed = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    const bool mountsAllowed = testing_support::UsePrivateMounts();
     long wrong = 0;
-    auto pass = [&](const std::string& root, const std::string& name, Runner runner) {
-        const Tally tally = Soak(root, trials, runner, mountsAllowed, 20261213u + static_cast<unsigned>(wrong));
-        Report(name.c_str(), tally);
+    auto pass = [&](const std::string& root, const std::string& name, Runner runner, Expect expect = Expect::FreeFilesGo) {
+        const Round round{runner, mountsAllowed, expect, LacksOf(root)};
+        const Tally tally = Soak(root, trials, round, 20261213u + static_cast<unsigned>(wrong));
+        Report(name.c_str(), tally, round);
         wrong += tally.wronglyDeleted + tally.wronglyKept;
     };
 
@@ -277,25 +383,53 @@ int main(int argc, char** argv) {
     std::printf("%-22s %5ld deletions while a program opened the take thousands of times a second: "
                 "%ld of its opens met the removed take\n", "opening meanwhile", deleted, lost);
     if (!mountsAllowed) {
-        std::printf("tmpfs and overlayfs: skipped, this machine refuses a mount namespace of the program's own\n");
+        std::printf("tmpfs, overlayfs, NTFS, exFAT and bindfs: skipped, this machine refuses a mount namespace of the program's own\n");
         return wrong == 0 ? 0 : 1;
     }
-    const std::string tmpfs = scratch.Path() + "/tmpfs";
-    std::filesystem::create_directories(tmpfs);
-    if (::mount("tmpfs", tmpfs.c_str(), "tmpfs", 0, "size=64m") == 0) {
-        pass(tmpfs, "tmpfs", Runner::Root);
-        ::umount2(tmpfs.c_str(), MNT_DETACH);
-    } else {
-        std::printf("tmpfs: skipped, it cannot be mounted here\n");
-    }
+    std::string why;
+    if (const auto tmpfs = testing_support::ScopedMount::Make("tmpfs", "tmpfs", scratch.Path() + "/tmpfs", "size=64m", why))
+        pass(scratch.Path() + "/tmpfs", "tmpfs", Runner::Root);
+    else
+        std::printf("tmpfs: skipped, %s\n", why.c_str());
     const std::string layers = scratch.Path() + "/overlay";
-    for (const char* part : {"/lower", "/upper", "/work", "/merged"}) std::filesystem::create_directories(layers + part);
+    for (const char* part : {"/lower", "/upper", "/work"}) std::filesystem::create_directories(layers + part);
     const std::string options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
-    if (::mount("overlay", (layers + "/merged").c_str(), "overlay", 0, options.c_str()) == 0) {
+    if (const auto overlay = testing_support::ScopedMount::Make("overlay", "overlay", layers + "/merged", options, why))
         pass(layers + "/merged", "overlay", Runner::Root);
-        ::umount2((layers + "/merged").c_str(), MNT_DETACH);
-    } else {
-        std::printf("overlay: skipped, it cannot be mounted here\n");
+    else
+        std::printf("overlay: skipped, %s\n", why.c_str());
+
+    const FuseDisk disks[] = {
+        {"ntfs-3g", "ntfs-3g", {"mkfs.ntfs", "-q", "-F", "-f", "IMAGE"}, {"ntfs-3g", "IMAGE", "TARGET"}, false},
+        {"exfat-fuse", "exfatprogs and exfat-fuse", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+    };
+    for (const FuseDisk& disk : disks) {
+        const std::string image = scratch.Path() + "/" + disk.name + ".img";
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, 64 * 1024 * 1024);
+        std::vector<std::string> format;
+        for (const std::string& word : disk.format) format.push_back(word == "IMAGE" ? image : word);
+        const int formatted = RunQuietly(format);
+        if (formatted != 0) {
+            std::printf("%s: skipped, %s %s (package %s, see scripts/install-deps)\n", disk.name, disk.format.front().c_str(),
+                        formatted == -1 || formatted == 127 ? "is not installed" : ("failed with " + std::to_string(formatted)).c_str(),
+                        disk.package);
+        } else if (const auto mounted = testing_support::ScopedMount::Fuse(disk.mount, image, scratch.Path() + "/" + disk.name,
+                                                                           disk.blockDevice, why)) {
+            pass(scratch.Path() + "/" + disk.name, disk.name, Runner::Root);
+        } else {
+            std::printf("%s: skipped, %s (package %s, see scripts/install-deps)\n", disk.name, why.c_str(), disk.package);
+        }
+        std::remove(image.c_str());
     }
+
+    // A view of another folder: whoever holds a file through the folder itself is hidden from
+    // the view, so not one file may go.
+    const std::string shown = scratch.Path() + "/mostrada";
+    std::filesystem::create_directories(shown);
+    if (const auto view = testing_support::ScopedMount::Fuse({"bindfs", "IMAGE", "TARGET"}, shown, scratch.Path() + "/vista", false, why))
+        pass(scratch.Path() + "/vista", "bindfs view", Runner::Root, Expect::NothingGoes);
+    else
+        std::printf("bindfs view: skipped, %s (package bindfs, see scripts/install-deps)\n", why.c_str());
     return wrong == 0 ? 0 : 1;
 }
