@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <vector>
 
 namespace {
@@ -104,6 +106,43 @@ TEST(FolderCopy, FileRemovedDuringTheCopyIsPassedOver) {
     EXPECT_EQ(outcome.copied.Size(), 2u);
     ASSERT_NE(outcome.copied.Find("take.wav"), nullptr);
     EXPECT_EQ(outcome.copied.Find("take.wav")->size, 8u);
+}
+
+// Asked to stop, the copy stops once the file being copied is done and takes away what it wrote
+// under new names: a new backup goes whole, an old one keeps what it held.
+TEST(FolderCopy, StoppedCopyTakesAwayWhatItWrote) {
+    for (const bool oldBackup : {false, true}) {
+        SCOPED_TRACE(oldBackup ? "into an old backup" : "into a new backup");
+        TempFolder place;
+        for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Sub/d.wav"}) place.File(std::string("Proyecto/") + name, name);
+        if (oldBackup) {
+            place.File("Proyecto_Back/a.wav", "the old a.wav");
+            place.File("Proyecto_Back/mine.txt", "the user's own");
+        }
+        std::stop_source stop;
+        std::vector<platform::CopyProgress> reports;
+        const auto outcome = platform::CopyFolder(
+            place / "Proyecto", place / "Proyecto_Back",
+            [&](const platform::CopyProgress& now) {
+                reports.push_back(now);
+                if (now.filesDone == 1) stop.request_stop();
+            },
+            stop.get_token());
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_EQ(outcome.leftInBackup, 0u);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().filesDone, 1u);
+        const std::filesystem::path backup(place / "Proyecto_Back");
+        if (!oldBackup) {
+            EXPECT_FALSE(std::filesystem::exists(backup));
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "mine.txt"}));
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "platform/FolderCopy.h"
 
+#include "platform/windows/BackupRoom.h"
 #include "platform/windows/FileStampOf.h"
 #include "platform/windows/Handle.h"
 #include "platform/windows/WideText.h"
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -106,31 +108,95 @@ DWORD ListFolder(const std::wstring& folder, std::vector<Entry>& entries) {
     return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
 
-// The first walk: what the copy will have to do, and which folders belong to the project.
+// The first walk: what the copy will have to do, the room it will take on the backup's disk, and
+// which folders belong to the project.
 struct Survey {
     CopyProgress totals;
     std::set<Identity> folders;
+    std::optional<RoomAtBackup> room;
+    bool backupExisted = false;
+    std::uint64_t roomNeeded = 0;      // at the end of the copy
+    std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
 
-    void Walk(const std::wstring& folder) {
+    void Walk(const std::wstring& folder, const std::wstring& backupFolder) {
         if (const auto identity = IdentityOf(folder)) folders.insert(*identity);
         std::vector<Entry> entries;
         // The copy meets the same failures and reports them.
         ListFolder(folder, entries);
         for (const Entry& entry : entries) {
             if (entry.IsFolder()) {
-                if (!entry.IsReparsePoint()) Walk(JoinPath(folder, entry.name));
+                if (!entry.IsReparsePoint()) Walk(JoinPath(folder, entry.name), JoinPath(backupFolder, entry.name));
             } else if (!entry.IsLink()) {
                 ++totals.filesTotal;
                 totals.bytesTotal += entry.size;
+                if (room) WeighRoom(entry.size, JoinPath(backupFolder, entry.name));
             }
         }
     }
+
+    std::uint64_t Needed() const { return roomNeeded + largestReplaced; }
+
+private:
+    // A file takes whole clusters. The copy replaces a same-named file of an earlier backup, whose
+    // room comes free once its replacement, written beside it, is complete: one such file at a
+    // time needs room twice.
+    void WeighRoom(std::uint64_t size, const std::wstring& backupFile) {
+        const std::uint64_t unit = std::max<std::uint64_t>(room->clusterSize, 1);
+        auto clusters = [&](std::uint64_t bytes) { return (bytes + unit - 1) / unit * unit; };
+        std::uint64_t needed = clusters(size);
+        WIN32_FILE_ATTRIBUTE_DATA old{};
+        if (backupExisted && ::GetFileAttributesExW(backupFile.c_str(), GetFileExInfoStandard, &old) &&
+            (old.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+            const std::uint64_t freed =
+                std::min(needed, clusters((static_cast<std::uint64_t>(old.nFileSizeHigh) << 32) | old.nFileSizeLow));
+            largestReplaced = std::max(largestReplaced, freed);
+            needed -= freed;
+        }
+        roomNeeded += needed;
+    }
+};
+
+// What a copy wrote under names new to the backup, in the order it wrote them, so that a copy
+// that does not complete can take it away again and leave the backup as it found it.
+class WrittenInBackup {
+public:
+    void File(const std::wstring& path) {
+        if (const auto identity = IdentityOf(path)) written_.push_back({path, false, *identity});
+    }
+    void Folder(const std::wstring& path) { written_.push_back({path, true, {}}); }
+
+    // Removes, latest first, each file and link that is still the one written, and each folder
+    // (or folder link) that is empty by then. Returns how many files and links stay.
+    std::uint64_t Remove() const {
+        std::uint64_t left = 0;
+        for (auto entry = written_.rbegin(); entry != written_.rend(); ++entry) {
+            // A folder that somebody else put files in meanwhile keeps them, and so stays.
+            if (entry->folder) {
+                ::RemoveDirectoryW(entry->path.c_str());
+                continue;
+            }
+            // Another file under the name since is not the copy's to remove.
+            if (IdentityOf(entry->path) != entry->identity) continue;
+            ::SetFileAttributesW(entry->path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!::DeleteFileW(entry->path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) ++left;
+        }
+        return left;
+    }
+
+private:
+    struct Written {
+        std::wstring path;
+        bool folder;
+        Identity identity;
+    };
+    std::vector<Written> written_;
 };
 
 class Copier {
 public:
-    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report)
-        : sourcePath_(source), destinationPath_(destination), report_(report) {}
+    Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report,
+           std::stop_token stop)
+        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)) {}
 
     CopyOutcome outcome;
     CopyProgress progress;
@@ -150,6 +216,11 @@ public:
         std::vector<Entry> entries;
         if (const DWORD error = ListFolder(source, entries); error != ERROR_SUCCESS) Fail(sourcePath, error);
         for (const Entry& entry : entries) {
+            // Asked to stop, the copy stops between files, never inside one.
+            if (stop_.stop_requested()) {
+                outcome.stopped = true;
+                return;
+            }
             const std::string path = sourcePath + "\\" + ToUtf8(entry.name);
             const std::wstring from = JoinPath(source, entry.name), to = JoinPath(destination, entry.name);
             // A folder that is a reparse point leads elsewhere, whatever its kind: only the link is copied.
@@ -178,6 +249,14 @@ public:
     std::string BackupPath(const std::string& sourcePath) const {
         return destinationPath_ + sourcePath.substr(std::min(sourcePath.size(), sourcePath_.size()));
     }
+
+    // Once the copy is over: an incomplete one takes away what it wrote.
+    void Conclude() {
+        outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        if (!outcome.complete) outcome.leftInBackup = written_.Remove();
+    }
+
+    WrittenInBackup written_;
 
     static void KeepTimes(const std::wstring& path, const Entry& entry, bool folder) {
         const Handle handle(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -218,6 +297,7 @@ private:
             // Replacing files there would replace the originals.
             if (IsProjectFolder(destination)) return Fail(BackupPath(sourcePath), kProjectFolder);
         }
+        if (made) written_.Folder(destination);
         CopyContents(source, destination, sourcePath, made);
         KeepTimes(destination, entry, true);
     }
@@ -231,7 +311,7 @@ private:
                   bool inNewFolder, bool link) {
         if (inNewFolder) {
             const DWORD error = CopyData(source, destination, entry, link);
-            if (error == ERROR_SUCCESS) return Copy::Made;
+            if (error == ERROR_SUCCESS) return written_.File(destination), Copy::Made;
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Given(source, sourcePath, error);
         }
         const DWORD existing = ::GetFileAttributesW(destination.c_str());
@@ -260,6 +340,8 @@ private:
             Fail(BackupPath(sourcePath), error);
             return Copy::Failed;
         }
+        // A copy under a name new to the backup is taken away again if the copy fails.
+        if (existing == INVALID_FILE_ATTRIBUTES) written_.File(destination);
         return Copy::Made;
     }
 
@@ -352,6 +434,7 @@ private:
             if (!removed) return Fail(BackupPath(sourcePath), ::GetLastError());
         }
         if (!::CreateDirectoryW(destination.c_str(), nullptr)) return Fail(BackupPath(sourcePath), ::GetLastError());
+        if (existing == INVALID_FILE_ATTRIBUTES) written_.Folder(destination);
         const Handle made(::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         DWORD ignored = 0;
@@ -365,6 +448,7 @@ private:
     const std::string& sourcePath_;
     const std::string& destinationPath_;
     const CopyProgressReport& report_;
+    const std::stop_token stop_;
     std::uint64_t reportedInFile_ = 0; // how far into that file the last report went
     unsigned long copies_ = 0;
 };
@@ -403,8 +487,9 @@ bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {
 
 } // namespace
 
-CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report) {
-    Copier copier(source, destination, report);
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report,
+                       std::stop_token stop) {
+    Copier copier(source, destination, report, stop);
     copier.outcome.copied = BackupRecord(destination);
     auto failed = [&](const std::string& path, DWORD error) {
         copier.Fail(path, error);
@@ -428,7 +513,20 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     }
 
     Survey survey;
-    survey.Walk(*sourceLong);
+    survey.room = RoomAt(*destinationLong);
+    survey.backupExisted = ::GetFileAttributesW(destinationLong->c_str()) != INVALID_FILE_ATTRIBUTES;
+    survey.Walk(*sourceLong, *destinationLong);
+    // A disk that cannot say how much room it has is not weighed: a copy that fills it fails, and
+    // takes away what it wrote.
+    if (survey.room && survey.Needed() > survey.room->available) {
+        copier.outcome.shortOfRoom = BackupRoom{survey.Needed(), survey.room->available};
+        copier.outcome.failure = destination + ": " + Reason(ERROR_DISK_FULL);
+        return copier.outcome;
+    }
+    if (stop.stop_requested()) {
+        copier.outcome.stopped = true;
+        return copier.outcome;
+    }
     copier.progress.filesTotal = survey.totals.filesTotal;
     copier.progress.bytesTotal = survey.totals.bytesTotal;
     copier.projectFolders = &survey.folders;
@@ -441,6 +539,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
         if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(destination, ERROR_DIRECTORY);
         if (copier.IsProjectFolder(*destinationLong)) return failed(destination, kProjectFolder);
     }
+    if (made) copier.written_.Folder(*destinationLong);
     copier.Report();
 
     copier.CopyContents(*sourceLong, *destinationLong, source, made);
@@ -449,7 +548,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     times.lastAccess = folder.ftLastAccessTime;
     times.lastWrite = folder.ftLastWriteTime;
     Copier::KeepTimes(*destinationLong, times, true);
-    copier.outcome.complete = copier.outcome.failure.empty();
+    copier.Conclude();
     return copier.outcome;
 }
 

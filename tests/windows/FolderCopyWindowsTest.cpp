@@ -90,7 +90,8 @@ TEST(FolderCopyOnWindows, CopiesTheTreeWithTimesAndAttributesReplacingReadOnlyFi
     EXPECT_EQ(Read(backup + "\\fixed.cue"), "new cue");
 }
 
-TEST(FolderCopyOnWindows, AFileHeldWithoutReadSharingFailsTheCopyButNotTheOthers) {
+// The copy goes on past the file, and then takes away what it wrote under new names.
+TEST(FolderCopyOnWindows, AFileHeldWithoutReadSharingFailsTheCopyWhichTakesAwayOnlyWhatItWrote) {
     TempFolder place;
     const std::string secret = place.File("Proyecto/secret.wav", "new secret");
     place.File("Proyecto/open.wav", "open");
@@ -101,10 +102,10 @@ TEST(FolderCopyOnWindows, AFileHeldWithoutReadSharingFailsTheCopyButNotTheOthers
     EXPECT_FALSE(outcome.complete);
     EXPECT_NE(outcome.failure.find("secret.wav"), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find("otro programa lo tiene abierto"), std::string::npos) << outcome.failure;
-    EXPECT_EQ(Read(place / "Proyecto_Back/open.wav"), "open");
+    EXPECT_EQ(outcome.leftInBackup, 0u);
     // The copy that could not be made left the one before it whole.
     EXPECT_EQ(Read(place / "Proyecto_Back/secret.wav"), "the copy made before");
-    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"open.wav", "secret.wav"}));
+    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"secret.wav"}));
 }
 
 // A file of `size` bytes that are all written out.
@@ -158,8 +159,8 @@ TEST(FolderCopyOnWindows, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheT
                                    ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Read(take), "the only recording");
     EXPECT_EQ(LinkCount(take), 2u); // the backup's name was left as it was
-    EXPECT_EQ(Read(place / "Proyecto_Back/other.wav"), "other");
-    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"Sesion", "other.wav", "take.wav"}));
+    // other.wav was copied, and taken away again.
+    EXPECT_EQ(Names(place / "Proyecto_Back"), (std::vector<std::string>{"Sesion", "take.wav"}));
 }
 
 TEST(FolderCopyOnWindows, NewBackupFoldersGetTheirFilesUnderTheirOwnNames) {
