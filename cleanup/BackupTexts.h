@@ -81,8 +81,11 @@ inline std::string NoRoom(const std::string& needed, const std::string& availabl
 }
 // The close box during the copy: it stops once the file being copied is done.
 inline std::string Stopping() { return "Deteniendo la copia al acabar el archivo que se está copiando..."; }
+// Below it, the label of the outcome says that nothing was deleted.
 inline std::string CopyStopped(bool filesLeft) {
-    return "Copia interrumpida. No se ha borrado ningún archivo." + CopiedFilesLeft(filesLeft);
+    return std::string("Copia interrumpida.") +
+           (filesLeft ? " Algunos archivos ya copiados no se han podido quitar de la Carpeta de seguridad."
+                      : " Se han quitado de la Carpeta de seguridad los archivos que la copia había añadido.");
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
 // When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for

@@ -186,7 +186,8 @@ TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndNothingIsDeleted) {
 
         EXPECT_EQ(whileStopping, backup_texts::Stopping());
         EXPECT_TRUE(Form(dialog).Shown());
-        EXPECT_EQ(Text(dialog, "Label1(1)"), "Copia interrumpida. No se ha borrado ningún archivo.");
+        EXPECT_EQ(Text(dialog, "Label1(1)"),
+                  "Copia interrumpida. Se han quitado de la Carpeta de seguridad los archivos que la copia había añadido.");
         EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
         EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
         for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;

@@ -340,7 +340,7 @@ TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndTheDialogSaysSo) {
 
     EXPECT_FALSE(closedAtOnce);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(Text(dialog, "Label1(1)"), "Copia interrumpida. No se ha borrado ningún archivo.");
+    EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::CopyStopped(false));
     EXPECT_TRUE(In(dialog, "cmdSalir")->isVisible());
     for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
     EXPECT_FALSE(Exists("Proyecto_Back"));

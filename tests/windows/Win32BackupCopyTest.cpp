@@ -72,7 +72,7 @@ TEST(Win32BackupCopy, CloseBoxDuringTheCopyStopsItWhileBothWindowsAnswer) {
     EXPECT_FALSE(resetEnabled);
     EXPECT_TRUE(mainVisibleAfterClose);
     EXPECT_TRUE(::IsWindowVisible(dialogWindow.Hwnd()));
-    EXPECT_EQ(text("Label1(1)"), "Copia interrumpida. No se ha borrado ningún archivo.");
+    EXPECT_EQ(text("Label1(1)"), backup_texts::CopyStopped(false));
     EXPECT_EQ(text("LabelFin"), backup_texts::NothingDeleted());
     EXPECT_TRUE(::IsWindowEnabled(mainWindow.ControlHwnd("cmdNuevaBusqueda")));
     for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
