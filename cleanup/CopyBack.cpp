@@ -95,7 +95,8 @@ std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
 // stays to say what became of it.
 bool CopyBack::MayClose() {
     if (!copying_) return true;
-    if (!copyStop_.stop_requested()) {
+    // Once the copy is over, its outcome is about to be shown: there is nothing left to stop.
+    if (!copyStop_.stop_requested() && !copyEnded_) {
         copyStop_.request_stop();
         LabelFin->SetText(backup_texts::Stopping());
     }
@@ -108,6 +109,8 @@ void CopyBack::WindowClosed() {
 }
 
 void CopyBack::cmdOpcion_Click(int Index) {
+    // A click that reached a button before the copy hid it.
+    if (copying_) return;
     // While a search runs, the list that "SI" and "NO" would delete from is still being filled.
     if (Index != kCancelar) {
         const std::shared_ptr<frmMain> main = main_.lock();
@@ -252,12 +255,14 @@ platform::CopyOutcome CopyBack::RunCopy(const std::string& source, const cFindFi
     };
     const auto shared = std::make_shared<Shared>();
     copyStop_ = std::stop_source();
+    copyEnded_ = false;
     copying_ = true;
     struct CopyEnds {
         bool& copying;
         ~CopyEnds() { copying = false; }
     } copyEnds{copying_};
-    std::thread copying([shared, copier = copier_, source, destination = sCarpetaBack, stop = copyStop_.get_token()] {
+    std::thread copying([shared, &ended = copyEnded_, copier = copier_, source, destination = sCarpetaBack,
+                         stop = copyStop_.get_token()] {
         platform::CopyOutcome outcome;
         try {
             outcome = copier(
@@ -271,6 +276,7 @@ platform::CopyOutcome CopyBack::RunCopy(const std::string& source, const cFindFi
             // An incomplete copy without a reason is said to have failed unexpectedly.
             outcome = platform::CopyOutcome();
         }
+        ended = true;
         const std::lock_guard lock(shared->mutex);
         shared->outcome = std::move(outcome);
         shared->ended.notify_all();

@@ -6,6 +6,7 @@
 #include "platform/FolderCopy.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,7 @@ private:
     bool closed_ = false;
     FolderCopier copier_;
     bool copying_ = false;
+    std::atomic<bool> copyEnded_{false}; // set by the copying thread as it ends
     std::stop_source copyStop_; // the close box's request to stop the copy
     std::string failure_; // why the last copy is incomplete
     bool copyStopped_ = false;

@@ -109,10 +109,16 @@ TEST(FolderCopy, FileRemovedDuringTheCopyIsPassedOver) {
 }
 
 // Asked to stop, the copy stops once the file being copied is done and takes away what it wrote
-// under new names: a new backup goes whole, an old one keeps what it held.
+// under new names: a new backup goes whole, an old one keeps what it held. Asked after its last
+// file, it stops all the same.
 TEST(FolderCopy, StoppedCopyTakesAwayWhatItWrote) {
-    for (const bool oldBackup : {false, true}) {
-        SCOPED_TRACE(oldBackup ? "into an old backup" : "into a new backup");
+    const struct {
+        bool oldBackup;
+        std::uint64_t stopAfter; // files
+    } cases[] = {{false, 1}, {true, 1}, {false, 4}};
+    for (const auto& [oldBackup, stopAfter] : cases) {
+        SCOPED_TRACE((oldBackup ? "into an old backup, stopped after " : "into a new backup, stopped after ") +
+                     std::to_string(stopAfter));
         TempFolder place;
         for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Sub/d.wav"}) place.File(std::string("Proyecto/") + name, name);
         if (oldBackup) {
@@ -125,14 +131,14 @@ TEST(FolderCopy, StoppedCopyTakesAwayWhatItWrote) {
             place / "Proyecto", place / "Proyecto_Back",
             [&](const platform::CopyProgress& now) {
                 reports.push_back(now);
-                if (now.filesDone == 1) stop.request_stop();
+                if (now.filesDone == stopAfter) stop.request_stop();
             },
             stop.get_token());
         EXPECT_TRUE(outcome.stopped);
         EXPECT_FALSE(outcome.complete);
         EXPECT_EQ(outcome.leftInBackup, 0u);
         ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back().filesDone, 1u);
+        EXPECT_EQ(reports.back().filesDone, stopAfter);
         const std::filesystem::path backup(place / "Proyecto_Back");
         if (!oldBackup) {
             EXPECT_FALSE(std::filesystem::exists(backup));

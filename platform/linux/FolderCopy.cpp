@@ -349,7 +349,7 @@ public:
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
         if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(destinationPath_);
+        if (made) written_.Folder(destinationPath_, destinationInfo);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
         if (Walk(sourceTrail, sourcePath_, *this))
             KeepFolderState(destination_->Fd(), sourceInfo);
@@ -361,6 +361,9 @@ public:
     // what it wrote.
     void Conclude() {
         if (outcome.failure.empty() && !outcome.stopped) Flush();
+        // A stop asked for after the last file, while the copy went to the disk, still stops it:
+        // the user was told that it would.
+        if (stop_.stop_requested()) outcome.stopped = true;
         outcome.complete = outcome.failure.empty() && !outcome.stopped;
         if (outcome.complete) return;
         destination_.reset();
@@ -408,7 +411,7 @@ public:
         NoteFileSystem(destination_->Fd(), below);
         if (!made) KeepWritable(destination_->Fd(), below);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(BackupPath(path));
+        if (made) written_.Folder(BackupPath(path), below);
         return true;
     }
 

@@ -13,10 +13,10 @@ namespace platform {
 class WrittenInBackup {
 public:
     void File(std::string path, const struct stat& info);
-    void Folder(std::string path);
+    void Folder(std::string path, const struct stat& info);
 
-    // Removes, latest first, each file and link that is still the one written, and each folder
-    // that is empty by then. Returns how many files and links stay.
+    // Removes, latest first, each file, link and folder that is still the one written, a folder
+    // only when it is empty by then. Returns how many files and links stay.
     std::uint64_t Remove() const;
 
 private:

@@ -252,6 +252,8 @@ public:
 
     // Once the copy is over: an incomplete one takes away what it wrote.
     void Conclude() {
+        // A stop asked for after the last file still stops it: the user was told that it would.
+        if (stop_.stop_requested()) outcome.stopped = true;
         outcome.complete = outcome.failure.empty() && !outcome.stopped;
         if (!outcome.complete) outcome.leftInBackup = written_.Remove();
     }
