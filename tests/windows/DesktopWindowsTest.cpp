@@ -1,7 +1,7 @@
 // What the Windows shell tells about files: types, default programs, icons and number formats.
 
 #include "platform/Applications.h"
-#include "platform/windows/WindowsDesktop.h"
+#include "platform/win32/WindowsDesktop.h"
 #include "support/SearchRecorder.h"
 #include "support/TempFolder.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/MainWindowLayout.h"
 #include "cleanup/BackupDialogLayout.h"
-#include "platform/windows/Win32UserInterface.h"
-#include "platform/windows/Win32Window.h"
-#include "platform/windows/Win32WindowSystem.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowSystem.h"
 
 #include "support/TempFolder.h"
 

@@ -5,11 +5,11 @@
 
 #include "app/MainWindowLayout.h"
 #include "cleanup/BackupDialogLayout.h"
-#include "platform/windows/SpacedTextDrawing.h"
-#include "platform/windows/Win32Pictures.h"
-#include "platform/windows/Win32UserInterface.h"
-#include "platform/windows/Win32Window.h"
-#include "platform/windows/Win32WindowSystem.h"
+#include "platform/win32/SpacedTextDrawing.h"
+#include "platform/win32/Win32Pictures.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
 #include "cleanup/CopyBack.h"
-#include "platform/windows/Win32UserInterface.h"
-#include "platform/windows/Win32Window.h"
-#include "platform/windows/Win32WindowSystem.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowSystem.h"
 #include "support/RecordingUserInterface.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // What the Win32 backend's tests read back from the system's own windows.
 
-#include "platform/windows/Win32Headers.h"
+#include "platform/win32/Win32Headers.h"
 
 #include "platform/Twips.h"
 #include "platform/windows/WideText.h"

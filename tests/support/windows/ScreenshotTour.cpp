@@ -1,4 +1,4 @@
-// barrelo_screenshot_tour: brings barrelo.exe's windows into the states that the README shows,
+// barrelo_screenshot_tour: brings barrelo.exe's windows into the states that the screenshots in docs/ show,
 // for scripts/windows-screenshots to photograph.
 //
 //   barrelo_screenshot_tour

@@ -1,7 +1,7 @@
 #include "support/windows/WindowDriver.h"
 
 #include "platform/windows/WideText.h"
-#include "platform/windows/Win32Window.h"
+#include "platform/win32/Win32Window.h"
 #include "support/windows/ProgramRun.h"
 
 #include <shlobj.h>

@@ -1,7 +1,7 @@
-#include "platform/windows/Win32UserInterface.h"
+#include "platform/win32/Win32UserInterface.h"
 
-#include "platform/windows/Win32Window.h"
-#include "platform/windows/Win32WindowSystem.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowSystem.h"
 #include "platform/windows/WideText.h"
 
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "platform/windows/WindowsDesktop.h"
+#include "platform/win32/WindowsDesktop.h"
 
 #include "platform/Applications.h"
 #include "platform/windows/WideText.h"

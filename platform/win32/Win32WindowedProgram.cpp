@@ -1,8 +1,8 @@
-#include "platform/windows/Win32Headers.h"
+#include "platform/win32/Win32Headers.h"
 
-#include "platform/windows/Win32UserInterface.h"
-#include "platform/windows/Win32WindowSystem.h"
-#include "platform/windows/WindowsDesktop.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/Win32WindowSystem.h"
+#include "platform/win32/WindowsDesktop.h"
 
 #include <objbase.h>
 

@@ -1,9 +1,9 @@
-#include "platform/windows/Win32Window.h"
+#include "platform/win32/Win32Window.h"
 
 #include "platform/Twips.h"
-#include "platform/windows/SpacedTextDrawing.h"
-#include "platform/windows/Win32Controls.h"
-#include "platform/windows/Win32Pictures.h"
+#include "platform/win32/SpacedTextDrawing.h"
+#include "platform/win32/Win32Controls.h"
+#include "platform/win32/Win32Pictures.h"
 #include "platform/windows/WideText.h"
 
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/windows/Win32Pictures.h"
+#include "platform/win32/Win32Pictures.h"
 
 #include <wincodec.h>
 

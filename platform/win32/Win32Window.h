@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windows/Win32Headers.h"
+#include "platform/win32/Win32Headers.h"
 
 #include "platform/Controls.h"
 #include "platform/WindowDesign.h"

@@ -1,4 +1,4 @@
-#include "platform/windows/SpacedTextDrawing.h"
+#include "platform/win32/SpacedTextDrawing.h"
 
 #include "platform/SpacedTextLines.h"
 

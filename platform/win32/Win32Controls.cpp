@@ -1,4 +1,4 @@
-#include "platform/windows/Win32Controls.h"
+#include "platform/win32/Win32Controls.h"
 
 #include "platform/windows/WideText.h"
 
