@@ -27,6 +27,12 @@ struct FolderReadPlan;
 //
 // Create it with Create(): a running Find keeps its engine alive, so an owner may let go of it
 // from inside an event handler or a pumped message.
+//
+// Its members live in cFindFiles.cpp (creation, Find and its events, stopping), cFindFilesWalk.cpp
+// (the walk of the folders and drives), cFindFilesDrives.cpp (the drives, sizes and icons),
+// cFindFilesFiles.cpp (paths, executables and file types), cFindFilesPaths.cpp (names,
+// extensions and the folder chooser) and cFindFilesFilters.cpp (the size, date and attribute
+// filters).
 class cFindFiles : public std::enable_shared_from_this<cFindFiles> {
 public:
     // `desktop` answers the questions about file types, programs, icons and number formats; the
