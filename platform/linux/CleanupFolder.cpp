@@ -1,6 +1,7 @@
 #include "platform/CleanupFolder.h"
 
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/DirectoryStream.h"
 #include "platform/linux/FileStampOf.h"
 #include "platform/linux/HolderPicture.h"
 #include "platform/linux/InUseJudgement.h"
@@ -380,9 +381,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // The files, links and folders in a folder, read whole before anything in it is renamed.
 bool ReadNames(int folder, std::vector<std::string>& files, std::vector<std::string>& folders) {
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (listing == nullptr) return false;
-    while (const dirent* entry = ::readdir(listing)) {
+    DirectoryStream listing(folder);
+    if (!listing.Valid()) return false;
+    while (const dirent* entry = listing.Next()) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         unsigned char type = entry->d_type;
@@ -397,7 +398,6 @@ bool ReadNames(int folder, std::vector<std::string>& files, std::vector<std::str
         else if (type == DT_REG || type == DT_LNK)
             files.emplace_back(name);
     }
-    ::closedir(listing);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/HolderPicture.h"
 
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/DirectoryStream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,18 +131,17 @@ HolderPicture HolderPicture::Take() {
     if (procHidesProcesses && !(::geteuid() == 0 && InInitialNamespace(proc.Get(), "user", kInitialUserNamespace)))
         picture.seesEveryProcess_ = false;
 
-    DIR* listing = ::fdopendir(::dup(proc.Get()));
-    if (listing == nullptr) {
+    DirectoryStream listing(proc.Get());
+    if (!listing.Valid()) {
         picture.seesEveryProcess_ = false;
         return picture;
     }
     const std::string self = std::to_string(::getpid());
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         const std::string_view pid = entry->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos || pid == self) continue;
         picture.ReadProcess(proc.Get(), entry->d_name);
     }
-    ::closedir(listing);
     for (const auto& [id, device] : picture.ownMounts_) picture.mountDevices_.insert(device);
     return picture;
 }
@@ -152,20 +152,23 @@ void HolderPicture::ReadProcess(int procFd, const char* pid) {
     // process's own entries are empty while the others still hold their files.
     const std::string tasks = std::string(pid) + "/task";
     Descriptor taskFolder(::openat(procFd, tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* listing = taskFolder.Valid() ? ::fdopendir(::dup(taskFolder.Get())) : nullptr;
-    if (listing == nullptr) {
+    if (!taskFolder.Valid()) {
         if (seesEveryProcess_ && errno != ENOENT && errno != ESRCH) seesEveryProcess_ = false;
         return;
     }
+    DirectoryStream listing(taskFolder.Get());
+    if (!listing.Valid()) {
+        seesEveryProcess_ = false;
+        return;
+    }
     const pid_t process = static_cast<pid_t>(std::atol(pid));
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         if (entry->d_name[0] == '.' || std::string_view(entry->d_name) == pid) continue;
         const pid_t thread = static_cast<pid_t>(std::atol(entry->d_name));
         const std::string folder = tasks + "/" + entry->d_name;
         if (Compare(process, thread, KCMP_FILES) != 0) complete = ReadDescriptors(procFd, folder, pid) && complete;
         if (Compare(process, thread, KCMP_VM) != 0) complete = ReadMappings(procFd, folder) && complete;
     }
-    ::closedir(listing);
     if (!complete) seesEveryProcess_ = false;
 }
 
@@ -173,12 +176,12 @@ bool HolderPicture::ReadDescriptors(int procFd, const std::string& task, const c
     const std::string folder = task + "/fdinfo";
     Descriptor fdinfo(::openat(procFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdinfo.Valid()) return errno == ENOENT || errno == ESRCH;
-    DIR* listing = ::fdopendir(::dup(fdinfo.Get()));
-    if (listing == nullptr) return false;
+    DirectoryStream listing(fdinfo.Get());
+    if (!listing.Valid()) return false;
     bool complete = true;
     bool processMountsRead = false;
     std::string text;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         if (entry->d_name[0] == '.') continue;
         bool gone = false;
         // The fields wanted come first: "pos", "flags", "mnt_id", "ino".
@@ -193,7 +196,6 @@ bool HolderPicture::ReadDescriptors(int procFd, const std::string& task, const c
         }
         AddOpenFile(procFd, task, pid, entry->d_name, mountId, inode, processMountsRead);
     }
-    ::closedir(listing);
     return complete;
 }
 

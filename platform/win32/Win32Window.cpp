@@ -122,25 +122,31 @@ Win32Window::Win32Window(const WindowDesign& design)
     ::CreateWindowExW(ExtendedStyleOf(design.border), kWindowClass, caption.c_str(), StyleOf(design.border), CW_USEDEFAULT,
                       CW_USEDEFAULT, 100, 100, nullptr, nullptr, program, this);
     if (hwnd_ == nullptr) throw std::runtime_error("the window " + std::string(design.name) + " cannot be created");
-    if (const UINT dpi = ::GetDpiForWindow(hwnd_); dpi != 0) dpi_ = dpi;
-    UseFont();
-    if (*design.picture != '\0') picture_ = LoadPicture(design.picture);
-    CreateControls();
-    SetClientSize(clientWidthTwips_, clientHeightTwips_);
+    // The window already points at this object: should the rest fail, it must not outlive it.
+    try {
+        if (const UINT dpi = ::GetDpiForWindow(hwnd_); dpi != 0) dpi_ = dpi;
+        UseFont();
+        if (*design.picture != '\0') picture_.Reset(LoadPicture(design.picture));
+        CreateControls();
+        SetClientSize(clientWidthTwips_, clientHeightTwips_);
+    } catch (...) {
+        DestroyWindows();
+        throw;
+    }
 }
 
-Win32Window::~Win32Window() {
+Win32Window::~Win32Window() { DestroyWindows(); }
+
+void Win32Window::DestroyWindows() {
     targets_.clear();
     controls_.clear();
     if (hwnd_ != nullptr) {
         ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
     }
     if (tooltips_ != nullptr) ::DestroyWindow(tooltips_);
-    if (font_ != nullptr) ::DeleteObject(font_);
-    if (picture_ != nullptr) ::DeleteObject(picture_);
-    for (HBITMAP image : images_) ::DeleteObject(image);
-    for (const auto& [colour, brush] : brushes_) ::DeleteObject(brush);
+    tooltips_ = nullptr;
 }
 
 void Win32Window::UseFont() {
@@ -150,11 +156,11 @@ void Win32Window::UseFont() {
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof design, &design);
     design.lfHeight = -::MulDiv(kDesignFontPoints, static_cast<int>(dpi_), 72);
     design.lfWidth = 0;
-    const HFONT old = font_;
-    font_ = ::CreateFontIndirectW(&design);
-    for (const Placed& control : placedControls_) ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    if (tooltips_ != nullptr) ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    if (old != nullptr) ::DeleteObject(old);
+    // The old font goes once no control uses it.
+    GdiObject<HFONT> font(::CreateFontIndirectW(&design));
+    for (const Placed& control : placedControls_) ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    if (tooltips_ != nullptr) ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    font_ = std::move(font);
 }
 
 void Win32Window::CreateControls() {
@@ -162,7 +168,7 @@ void Win32Window::CreateControls() {
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (tooltips_ != nullptr) {
         ::SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(kTooltipWidth, static_cast<int>(dpi_), kDesignDotsPerInch));
-        ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     std::map<std::string_view, HWND> containers;
     for (std::size_t index = 0; index < design_.controls.size(); ++index) {
@@ -170,20 +176,21 @@ void Win32Window::CreateControls() {
         const HWND container = *row.container == '\0' ? hwnd_ : containers.at(row.container);
         const HWND control = CreateStandardControl(row, container, kFirstControlId + static_cast<int>(index));
         if (control == nullptr) throw std::runtime_error("the control " + std::string(row.name) + " cannot be created");
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         switch (row.kind) {
         case ControlKind::Frame: ::SetWindowSubclass(control, FrameProcedure, 0, 0); break;
         case ControlKind::Label: MakeSpacedTextLabel(control); break;
         case ControlKind::Image:
-            images_.push_back(LoadPicture(row.picture));
-            MakePictureBox(control, images_.back());
+            images_.emplace_back(LoadPicture(row.picture));
+            MakePictureBox(control, images_.back().Get());
             break;
         default: break;
         }
         if (*row.background != '\0') {
             auto brush = brushes_.find(row.background);
-            if (brush == brushes_.end()) brush = brushes_.emplace(row.background, ::CreateSolidBrush(ColourOf(row.background))).first;
-            backgrounds_[control] = brush->second;
+            if (brush == brushes_.end())
+                brush = brushes_.emplace(row.background, GdiObject<HBRUSH>(::CreateSolidBrush(ColourOf(row.background)))).first;
+            backgrounds_[control] = brush->second.Get();
         }
         containers[row.name] = control;
         placedControls_.push_back({&row, control});
@@ -353,15 +360,15 @@ void Win32Window::EraseBackground(HDC context) {
     ::GetClientRect(hwnd_, &area);
     // Only the window's own painting shows the picture; a control that draws its parent behind
     // itself gets the system's colour, as every control is opaque.
-    if (picture_ == nullptr || ::WindowFromDC(context) != hwnd_) {
+    if (picture_.Get() == nullptr || ::WindowFromDC(context) != hwnd_) {
         ::FillRect(context, &area, ::GetSysColorBrush(COLOR_BTNFACE));
         return;
     }
     BITMAP size{};
-    ::GetObjectW(picture_, sizeof size, &size);
+    ::GetObjectW(picture_.Get(), sizeof size, &size);
     ::FillRect(context, &area, ::GetSysColorBrush(COLOR_BTNFACE));
     HDC source = ::CreateCompatibleDC(context);
-    const HGDIOBJ before = ::SelectObject(source, picture_);
+    const HGDIOBJ before = ::SelectObject(source, picture_.Get());
     ::BitBlt(context, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
     ::SelectObject(source, before);
     ::DeleteDC(source);

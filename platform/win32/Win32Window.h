@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win32/GdiObject.h"
 #include "platform/win32/Win32Headers.h"
 
 #include "platform/Controls.h"
@@ -70,6 +71,8 @@ private:
     LRESULT ControlColours(HDC context, HWND control, UINT message);
     void ShowPointer();
     HWND FocusedControl() const;
+    // Destroys the window and its tooltips, once nothing of this object can be reached from them.
+    void DestroyWindows();
 
     const WindowDesign& design_;
     HWND hwnd_ = nullptr;
@@ -80,14 +83,14 @@ private:
     bool placed_ = false;
     bool closing_ = false;
     bool busy_ = false;
-    HFONT font_ = nullptr;
-    HBITMAP picture_ = nullptr;
+    GdiObject<HFONT> font_;
+    GdiObject<HBITMAP> picture_;
     HWND lastFocus_ = nullptr;
     std::function<void()> closeHandler_;
     std::function<bool()> mayClose_;
     std::vector<Placed> placedControls_; // in design order
-    std::vector<HBITMAP> images_;
-    std::map<std::string, HBRUSH, std::less<>> brushes_; // by colour
+    std::vector<GdiObject<HBITMAP>> images_;
+    std::map<std::string, GdiObject<HBRUSH>, std::less<>> brushes_; // by colour
     std::map<HWND, HBRUSH> backgrounds_;
     std::map<HWND, Win32CommandTarget*> targets_;
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls_;
