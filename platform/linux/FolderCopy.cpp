@@ -294,7 +294,12 @@ public:
     }
     NewFile(NewFile&&) = default;
     ~NewFile() {
-        if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
+        if (!file_.Valid()) return;
+        // A file that somebody moved under the name meanwhile is theirs, not this copy's.
+        struct stat mine {}, named {};
+        if (::fstat(file_.Get(), &mine) == 0 && ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IdentityOf(mine) == IdentityOf(named))
+            ::unlinkat(folder_, name_.c_str(), 0);
     }
 
     int Error() const { return error_; }

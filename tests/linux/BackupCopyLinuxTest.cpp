@@ -377,6 +377,35 @@ TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
     testing_support::ExpectProgressFromTotalsToTheLastFile(reports, 3, 10 + (3 << 20));
 }
 
+// A file that the user moves into the backup under the name that the copy is writing is the
+// user's: a copy that then fails takes away its own file, never the one that took its name.
+TEST(FolderCopy, FileMovedOverTheOneBeingWrittenStaysWhenTheCopyFails) {
+    TempFolder place;
+    constexpr std::uint64_t kLong = 40 << 20;
+    WrittenFile(place, "Proyecto/long.wav", kLong);
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m") != 0) return testing_support::kNoOwnMounts;
+        std::ofstream(disk + "/mine.wav") << "the user's own take";
+        bool moved = false;
+        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
+            if (moved || now.bytesDone == 0) return;
+            // Halfway through the long file: the user's take goes under its name, and the disk
+            // fills up, which fails the copy.
+            moved = true;
+            std::filesystem::rename(disk + "/mine.wav", disk + "/Proyecto_Back/long.wav");
+            const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const std::string block(1 << 20, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {}
+            ::close(filler);
+        });
+        return (moved ? 0 : 1) | (outcome.complete ? 2 : 0) |
+               (Content(disk + "/Proyecto_Back/long.wav") == "the user's own take" ? 0 : 4);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
+}
+
 TEST(FolderCopy, LongFileReportsItsProgressAsItGoes) {
     TempFolder place;
     constexpr std::uint64_t kLong = 100 << 20;
