@@ -228,10 +228,12 @@ struct Survey {
         const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
         std::uint64_t needed = (allocated + unit - 1) / unit * unit;
         // The copy replaces a same-named file of an earlier backup, whose room comes free once its
-        // replacement, written beside it, is complete: one such file at a time needs room twice.
+        // replacement, written beside it, is complete: one such file at a time needs room twice. A
+        // file with another name too keeps its blocks under that name.
         struct stat old {};
         if (backupExisted &&
-            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            old.st_nlink == 1) {
             const std::uint64_t freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
             largestReplaced = std::max(largestReplaced, freed);
             needed -= freed;

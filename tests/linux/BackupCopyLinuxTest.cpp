@@ -265,6 +265,28 @@ TEST(FolderCopy, CopyThatWouldNotFitDoesNotBegin) {
     EXPECT_EQ(result, 0);
 }
 
+// An old backup file that has another name as well keeps its blocks when the copy replaces it:
+// it frees no room.
+TEST(FolderCopy, ReplacedFileWithAnotherNameFreesNoRoom) {
+    TempFolder place;
+    for (const char* take : {"Proyecto/a.wav", "Proyecto/b.wav", "Proyecto/c.wav"}) WrittenFile(place, take, 3 << 19);
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) return testing_support::kNoOwnMounts;
+        // The old backup's takes are kept under a second name too; what is free holds two takes.
+        const auto old = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        std::filesystem::create_directories(disk + "/Kept");
+        for (const char* take : {"a.wav", "b.wav", "c.wav"})
+            std::filesystem::create_hard_link(disk + "/Proyecto_Back/" + take, disk + "/Kept/" + take);
+        WrittenFile(place, "disk/filler", 1 << 19);
+        const auto again = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        return (old.complete ? 0 : 1) | (again.complete ? 2 : 0) | (again.shortOfRoom ? 0 : 4) |
+               (again.failure == disk + "/Proyecto_Back: no queda espacio en el disco" ? 0 : 8);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
+}
+
 // Where the copies share the project's blocks, a backup larger than the free room takes none.
 TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
     TempFolder place;
