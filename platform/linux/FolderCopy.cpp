@@ -205,12 +205,22 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
 struct Survey {
     CopyProgress totals;
     std::unordered_set<Identity, IdentityHash> folders;
-    std::uint64_t roomNeeded = 0;      // at the end of the copy
-    std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
+    struct Room {
+        std::uint64_t needed = 0;          // at the end of the copy
+        std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
+        std::uint64_t Total() const { return needed + largestReplaced; }
+        void Add(std::uint64_t room, std::uint64_t replaced) {
+            needed += room;
+            largestReplaced = std::max(largestReplaced, replaced);
+        }
+    };
+    Room room;
+    // Of the files on other disks than the backup's, which can never share blocks with it.
+    Room roomApart;
     // Where the room is weighed: the backup's path, its disk, and whether a backup was there.
     const std::string* sourcePath = nullptr;
     const std::string* destinationPath = nullptr;
-    std::optional<RoomAtBackup> room;
+    std::optional<RoomAtBackup> disk;
     bool backupExisted = false;
     Descriptor sample; // a file of the project with data, to learn whether copies share blocks
 
@@ -220,26 +230,27 @@ struct Survey {
             return;
         ++totals.filesTotal;
         totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
-        if (room) WeighRoom(folder, name, path, info);
+        if (disk) WeighRoom(folder, name, path, info);
     }
 
     void WeighRoom(int folder, const std::string& name, const std::string& path, const struct stat& info) {
-        const std::uint64_t unit = std::max<std::uint64_t>(room->blockSize, 1);
+        const std::uint64_t unit = std::max<std::uint64_t>(disk->blockSize, 1);
         const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
         std::uint64_t needed = (allocated + unit - 1) / unit * unit;
         // The copy replaces a same-named file of an earlier backup, whose room comes free once its
         // replacement, written beside it, is complete: one such file at a time needs room twice. A
         // file with another name too keeps its blocks under that name.
+        std::uint64_t freed = 0;
         struct stat old {};
         if (backupExisted &&
             ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
             old.st_nlink == 1) {
-            const std::uint64_t freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
-            largestReplaced = std::max(largestReplaced, freed);
+            freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
             needed -= freed;
         }
-        roomNeeded += needed;
-        if (!sample.Valid() && info.st_size > 0 && info.st_dev == room->device)
+        room.Add(needed, freed);
+        if (info.st_dev != disk->device) roomApart.Add(needed, freed);
+        if (!sample.Valid() && info.st_size > 0 && info.st_dev == disk->device)
             sample.Reset(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     }
     bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
@@ -709,17 +720,19 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     survey.folders.insert(IdentityOf(sourceInfo));
     survey.sourcePath = &source;
     survey.destinationPath = &destination;
-    survey.room = RoomAt(destination);
+    survey.disk = RoomAt(destination);
     struct stat existing {};
     survey.backupExisted = ::stat(destination.c_str(), &existing) == 0;
     // A survey that lost its way back leaves nowhere certain to copy from.
     if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
     // A disk that cannot say how much room it has is not weighed: a copy that fills it fails, and
     // takes away what it wrote.
-    const std::uint64_t needed = survey.roomNeeded + survey.largestReplaced;
-    if (survey.room && needed > survey.room->available &&
-        !(survey.sample.Valid() && CopiesShareBlocks(*survey.room, survey.sample.Get()))) {
-        copier.outcome.shortOfRoom = BackupRoom{needed, survey.room->available};
+    std::uint64_t needed = survey.room.Total();
+    if (survey.disk && needed > survey.disk->available && survey.sample.Valid() &&
+        CopiesShareBlocks(*survey.disk, survey.sample.Get()))
+        needed = survey.roomApart.Total();
+    if (survey.disk && needed > survey.disk->available) {
+        copier.outcome.shortOfRoom = BackupRoom{needed, survey.disk->available};
         copier.outcome.failure = destination + ": " + Reason(ENOSPC);
         return copier.outcome;
     }

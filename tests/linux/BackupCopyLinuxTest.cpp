@@ -323,6 +323,41 @@ TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
     EXPECT_EQ(result, 0);
 }
 
+// A project folder that is another disk mounted there cannot share its blocks with the backup:
+// its files need their room even where the project's other files share theirs.
+TEST(FolderCopy, FilesOfAnotherDiskInTheProjectNeedTheirRoomWhereCopiesShareBlocks) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        const auto other = testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why);
+        if (!other) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/Otro/long.wav", 70 << 20);
+        // What is left free on the btrfs disk holds less than the other disk's take.
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 1;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 2 : 0) | (outcome.shortOfRoom ? 0 : 4) |
+               (std::filesystem::exists(disk + "/Proyecto_Back") ? 8 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
 TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
     TempFolder place;
     place.File("Proyecto/A/take.wav", "take of A");
