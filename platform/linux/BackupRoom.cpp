@@ -41,4 +41,9 @@ bool CopiesShareBlocks(const RoomAtBackup& room, int sample) {
     return probe.Valid() && ::ioctl(probe.Get(), FICLONE, sample) == 0;
 }
 
+bool WrittenInPlace(int file) {
+    int flags = 0;
+    return ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0;
+}
+
 } // namespace platform

@@ -24,4 +24,8 @@ std::optional<RoomAtBackup> RoomAt(const std::string& destination);
 // by cloning it into a file without a name, which goes when it is closed.
 bool CopiesShareBlocks(const RoomAtBackup& room, int sample);
 
+// True when the open file's blocks are written in place rather than copied on writing (btrfs's
+// nodatacow): such a file shares blocks only with another one kept that way.
+bool WrittenInPlace(int file);
+
 } // namespace platform

@@ -222,7 +222,11 @@ struct Survey {
     const std::string* destinationPath = nullptr;
     std::optional<RoomAtBackup> disk;
     bool backupExisted = false;
-    Descriptor sample; // a file of the project with data, to learn whether copies share blocks
+    // Whether copies on the backup's disk share their blocks, learnt from the first file of that
+    // disk with data, and whether that file is written in place.
+    bool sampled = false;
+    bool shares = false;
+    bool sampleInPlace = false;
 
     void Entry(int folder, const std::string& name, const std::string& path, unsigned char type) {
         struct stat info {};
@@ -249,9 +253,23 @@ struct Survey {
             needed -= freed;
         }
         room.Add(needed, freed);
-        if (info.st_dev != disk->device) roomApart.Add(needed, freed);
-        if (!sample.Valid() && info.st_size > 0 && info.st_dev == disk->device)
-            sample.Reset(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!SharesBlocks(folder, name, info)) roomApart.Add(needed, freed);
+    }
+
+    // Whether the copy of the file can share its blocks: only on the backup's own disk, and there
+    // only with a file written in place (btrfs's nodatacow) when the sample is too.
+    bool SharesBlocks(int folder, const std::string& name, const struct stat& info) {
+        if (info.st_dev != disk->device) return false;
+        if (info.st_size == 0 || (sampled && !shares)) return shares;
+        const Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.Valid()) return false;
+        if (!sampled) {
+            sampled = true;
+            sampleInPlace = WrittenInPlace(file.Get());
+            shares = CopiesShareBlocks(*disk, file.Get());
+            return shares;
+        }
+        return WrittenInPlace(file.Get()) == sampleInPlace;
     }
     bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
         folders.insert(IdentityOf(info));
@@ -727,16 +745,12 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
     // A disk that cannot say how much room it has is not weighed: a copy that fills it fails, and
     // takes away what it wrote.
-    std::uint64_t needed = survey.room.Total();
-    if (survey.disk && needed > survey.disk->available && survey.sample.Valid() &&
-        CopiesShareBlocks(*survey.disk, survey.sample.Get()))
-        needed = survey.roomApart.Total();
+    const std::uint64_t needed = survey.shares ? survey.roomApart.Total() : survey.room.Total();
     if (survey.disk && needed > survey.disk->available) {
         copier.outcome.shortOfRoom = BackupRoom{needed, survey.disk->available};
         copier.outcome.failure = destination + ": " + Reason(ENOSPC);
         return copier.outcome;
     }
-    survey.sample.Reset();
     if (stop.stop_requested()) {
         copier.outcome.stopped = true;
         return copier.outcome;

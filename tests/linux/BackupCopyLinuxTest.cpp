@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -353,6 +355,46 @@ TEST(FolderCopy, FilesOfAnotherDiskInTheProjectNeedTheirRoomWhereCopiesShareBloc
         const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
         return (outcome.complete ? 2 : 0) | (outcome.shortOfRoom ? 0 : 4) |
                (std::filesystem::exists(disk + "/Proyecto_Back") ? 8 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
+// On btrfs a file kept without copy-on-write cannot share its blocks with one that is not: where
+// the project's other files share theirs with the backup, such a file still needs its room.
+TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        // btrfs lists a folder in the order its entries were made: the take that can share comes first.
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        std::filesystem::create_directories(disk + "/Proyecto/SinCoW");
+        const int folder = ::open((disk + "/Proyecto/SinCoW").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(folder);
+        if (!noCopyOnWrite) return 1;
+        WrittenFile(place, "disk/Proyecto/SinCoW/long.wav", 70 << 20);
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 2;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
+               (std::filesystem::exists(disk + "/Proyecto_Back") ? 16 : 0);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
     EXPECT_EQ(result, 0);
