@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -474,6 +475,49 @@ TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
                                               [&](const platform::CopyProgress& now) { reports.push_back(now); });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
     testing_support::ExpectProgressFromTotalsToTheLastFile(reports, 3, 10 + (3 << 20));
+}
+
+// Stopped at each of its reports in turn, the copy leaves the backup with the names it had, links
+// and folders included, and what was there before whole.
+TEST(FolderCopy, StopAtEveryReportLeavesTheBackupWithItsOwnNames) {
+    for (std::size_t stopAt = 0;; ++stopAt) {
+        SCOPED_TRACE("stopped at report " + std::to_string(stopAt));
+        TempFolder place;
+        for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav", "Nueva/Honda/e.wav"})
+            place.File(std::string("Proyecto/") + name, name);
+        place.Link("Proyecto/enlace.wav", "a.wav");
+        place.Link("Proyecto/otro.wav", "b.wav");
+        place.Link("Proyecto/Nueva/enlace.wav", "d.wav");
+        place.File("Proyecto_Back/a.wav", "the old a.wav");
+        place.File("Proyecto_Back/Sub/mine.txt", "the user's own");
+        place.Link("Proyecto_Back/enlace.wav", "elsewhere.wav");
+        const std::set<std::string> before = {"a.wav", "enlace.wav", "Sub", "Sub/mine.txt"};
+        std::stop_source stop;
+        std::size_t reports = 0;
+        const auto outcome = platform::CopyFolder(
+            place / "Proyecto", place / "Proyecto_Back",
+            [&](const platform::CopyProgress&) {
+                if (reports++ == stopAt) stop.request_stop();
+            },
+            stop.get_token());
+        if (reports <= stopAt) {
+            EXPECT_TRUE(outcome.complete) << outcome.failure;
+            EXPECT_GE(stopAt, 5u);
+            break;
+        }
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_EQ(outcome.leftInBackup, 0u);
+        std::set<std::string> names;
+        const std::filesystem::path backup(place / "Proyecto_Back");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup))
+            names.insert(entry.path().lexically_relative(backup).string());
+        EXPECT_EQ(names, before);
+        EXPECT_THAT(Content(place / "Proyecto_Back/a.wav"), testing::AnyOf("the old a.wav", "a.wav"));
+        EXPECT_EQ(Content(place / "Proyecto_Back/Sub/mine.txt"), "the user's own");
+        EXPECT_THAT(std::filesystem::read_symlink(backup / "enlace.wav").string(), testing::AnyOf("elsewhere.wav", "a.wav"));
+        EXPECT_EQ(Content(place / "Proyecto/Nueva/Honda/e.wav"), "Nueva/Honda/e.wav");
+    }
 }
 
 // A file that the user moves into the backup under the name that the copy is writing is the
