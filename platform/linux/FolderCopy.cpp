@@ -222,6 +222,7 @@ struct Survey {
     const std::string* destinationPath = nullptr;
     std::optional<RoomAtBackup> disk;
     bool backupExisted = false;
+    std::optional<bool> keepsHoles; // asked of the disk at the first sparse file
     // Whether copies on the backup's disk share their blocks, learnt from the first file of that
     // disk with data, and whether that file is written in place.
     bool sampled = false;
@@ -239,7 +240,12 @@ struct Survey {
 
     void WeighRoom(int folder, const std::string& name, const std::string& path, const struct stat& info) {
         const std::uint64_t unit = std::max<std::uint64_t>(disk->blockSize, 1);
-        const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        // A sparse file takes its whole length on a disk without holes.
+        if (allocated < static_cast<std::uint64_t>(info.st_size)) {
+            if (!keepsHoles) keepsHoles = KeepsHoles(*disk);
+            if (!*keepsHoles) allocated = static_cast<std::uint64_t>(info.st_size);
+        }
         std::uint64_t needed = (allocated + unit - 1) / unit * unit;
         // The copy replaces a same-named file of an earlier backup, whose room comes free once its
         // replacement, written beside it, is complete: one such file at a time needs room twice. A

@@ -290,6 +290,40 @@ TEST(FolderCopy, ReplacedFileWithAnotherNameFreesNoRoom) {
     EXPECT_EQ(result, 0);
 }
 
+// A disk that cannot keep holes, FAT's and exFAT's, writes a sparse take's whole length: the room
+// it needs is weighed by that length, not by the few blocks that the take holds on its own disk.
+TEST(FolderCopy, SparseTakeNeedsItsWholeLengthOnADiskWithoutHoles) {
+    const struct {
+        const char* name;
+        std::vector<std::string> format; // "IMAGE" stands for the image
+        std::vector<std::string> mount;  // as ScopedMount::Fuse has it
+        bool blockDevice;
+    } cases[] = {{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+                 {"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}};
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        place.File("Proyecto/a.wav", "a take");
+        place.SparseFile("Proyecto/hueco.wav", 40 << 20);
+        const std::string image = place.SparseFile("disco.img", 32 << 20);
+        std::vector<std::string> format;
+        for (const std::string& word : c.format) format.push_back(word == "IMAGE" ? image : word);
+        const int formatted = testing_support::RunProgram(format);
+        if (formatted == -1 || formatted == 127) GTEST_SKIP() << c.format.front() << " is not installed (see scripts/install-deps)";
+        ASSERT_EQ(formatted, 0) << c.format.front();
+        std::string why;
+        const std::string disk = place / "disco";
+        const auto mounted = testing_support::ScopedMount::Fuse(c.mount, image, disk, c.blockDevice, why);
+        if (!mounted) GTEST_SKIP() << why;
+        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        EXPECT_FALSE(outcome.complete);
+        ASSERT_TRUE(outcome.shortOfRoom) << outcome.failure;
+        EXPECT_GE(outcome.shortOfRoom->needed, 40u << 20);
+        EXPECT_FALSE(std::filesystem::exists(disk + "/Proyecto_Back"));
+    }
+}
+
 // Where the copies share the project's blocks, a backup larger than the free room takes none.
 TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
     TempFolder place;
