@@ -80,7 +80,13 @@ public:
     int Fd() const { return current_.Get(); }
 
     // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
+    // Takes beforehand the memory that going down one more folder needs.
+    void Reserve() {
+        if (above_.size() == above_.capacity()) above_.reserve(std::max<std::size_t>(16, 2 * above_.capacity()));
+    }
+
     int Down(const std::string& name, struct stat& info) {
+        Reserve();
         Descriptor below(::openat(current_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!below.Valid() || ::fstat(below.Get(), &info) != 0) return errno;
         above_.push_back(here_);
@@ -371,7 +377,21 @@ public:
 
     Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report,
            std::stop_token stop)
-        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)) {}
+        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)),
+          rootPath_(destination) {
+        written_.Reserve();
+    }
+    // A copy cut short by an exception (no memory left) takes away what it wrote, as a failed one.
+    ~Copier() {
+        if (concluded_) return;
+        destination_.reset();
+        written_.Remove();
+    }
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+
+    // The backup's folder, made by this copy; nothing that can fail comes between its making and this.
+    void RootMade(const struct stat& info) noexcept { written_.Folder(std::move(rootPath_), info); }
 
     CopyOutcome outcome;
     CopyProgress progress;
@@ -391,7 +411,6 @@ public:
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
         if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(destinationPath_, destinationInfo);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
         if (Walk(sourceTrail, sourcePath_, *this))
             KeepFolderState(destination_->Fd(), sourceInfo);
@@ -407,6 +426,7 @@ public:
         // the user was told that it would.
         if (stop_.stop_requested()) outcome.stopped = true;
         outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        concluded_ = true;
         if (outcome.complete) return;
         destination_.reset();
         outcome.leftInBackup = written_.Remove();
@@ -433,6 +453,9 @@ public:
     }
 
     bool EnterFolder(const std::string& name, const std::string& path, const struct stat& info) {
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
+        destination_->Reserve();
         const bool made = ::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
         if (!made && errno != EEXIST) {
             Fail(BackupPath(path), errno);
@@ -443,6 +466,7 @@ public:
             Fail(BackupPath(path), error);
             return false;
         }
+        if (made) written_.Folder(std::move(backupPath), below);
         // Through a bind mount the backup can reach into the project: replacing files there
         // would replace the originals.
         if (projectFolders->contains(IdentityOf(below))) {
@@ -453,7 +477,6 @@ public:
         NoteFileSystem(destination_->Fd(), below);
         if (!made) KeepWritable(destination_->Fd(), below);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(BackupPath(path), below);
         return true;
     }
 
@@ -552,6 +575,8 @@ private:
 
     // True when the copy is complete under the file's name in the backup.
     bool CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
         NewFile copy = CreateCopy(name, info);
         if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error()), false;
         if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
@@ -566,7 +591,7 @@ private:
             (!copy.Temporary() || (::fstatat(destination_->Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) &&
             ::fstat(copy.Fd(), &written) == 0;
         if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error), false;
-        if (newName) written_.File(BackupPath(path), written);
+        if (newName) written_.File(std::move(backupPath), written);
         return true;
     }
 
@@ -657,9 +682,11 @@ private:
         if (length < 0) return Fail(path, errno);
         target[static_cast<std::size_t>(length)] = '\0';
         const int folder = destination_->Fd();
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
         if (::symlinkat(target.data(), folder, name.c_str()) == 0) {
             struct stat written {};
-            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(BackupPath(path), written);
+            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(std::move(backupPath), written);
             return;
         }
         if (errno != EEXIST) return Fail(BackupPath(path), errno);
@@ -673,8 +700,9 @@ private:
         });
         if (error != 0) return Fail(BackupPath(path), error);
         if (::renameat(folder, link.c_str(), folder, name.c_str()) != 0) {
-            Fail(BackupPath(path), errno);
+            const int error = errno;
             ::unlinkat(folder, link.c_str(), 0);
+            Fail(BackupPath(path), error);
         }
     }
 
@@ -693,6 +721,8 @@ private:
     bool clonesWork_ = true;
     ReadLease* lease_ = nullptr; // on the file being copied
     bool stopped_ = false;
+    bool concluded_ = false;
+    std::string rootPath_; // noted once the copy makes the backup's folder
     std::vector<bool> madeByCopy_; // for each backup folder down to the current one
     std::optional<FolderTrail> destination_;
     std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
@@ -770,12 +800,13 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat destinationInfo {};
     if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
+    if (made) copier.RootMade(destinationInfo);
     if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
     copier.Report();
 
     copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
     copier.Conclude();
-    return copier.outcome;
+    return std::move(copier.outcome);
 }
 
 } // namespace platform

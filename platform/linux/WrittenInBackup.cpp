@@ -6,15 +6,15 @@
 
 namespace platform {
 
-void WrittenInBackup::File(std::string path, const struct stat& info) {
+void WrittenInBackup::File(std::string path, const struct stat& info) noexcept {
     written_.push_back({std::move(path), false, info.st_dev, info.st_ino});
 }
 
-void WrittenInBackup::Folder(std::string path, const struct stat& info) {
+void WrittenInBackup::Folder(std::string path, const struct stat& info) noexcept {
     written_.push_back({std::move(path), true, info.st_dev, info.st_ino});
 }
 
-std::uint64_t WrittenInBackup::Remove() const {
+std::uint64_t WrittenInBackup::Remove() const noexcept {
     std::uint64_t left = 0;
     for (auto entry = written_.rbegin(); entry != written_.rend(); ++entry) {
         struct stat now {};

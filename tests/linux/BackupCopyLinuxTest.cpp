@@ -3,6 +3,7 @@
 
 #include "platform/FolderCopy.h"
 #include "support/FileContents.h"
+#include "support/AllocationFailure.h"
 #include "support/ChildProcess.h"
 #include "support/CopyProgressChecks.h"
 #include "support/DeepFolder.h"
@@ -552,6 +553,41 @@ TEST(FolderCopy, StopAtEveryReportLeavesTheBackupWithItsOwnNames) {
         EXPECT_THAT(std::filesystem::read_symlink(backup / "enlace.wav").string(), testing::AnyOf("elsewhere.wav", "a.wav"));
         EXPECT_EQ(Content(place / "Proyecto/Nueva/Honda/e.wav"), "Nueva/Honda/e.wav");
     }
+}
+
+// A copy that runs out of memory wherever it may fails as any other: it takes away what it wrote,
+// and the old backup keeps what it held.
+TEST(FolderCopy, CopyThatRunsOutOfMemoryTakesAwayWhatItWrote) {
+    TempFolder place;
+    for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav"}) place.File(std::string("Proyecto/") + name, name);
+    place.Link("Proyecto/enlace.wav", "a.wav");
+    place.File("Proyecto_Back/mine.txt", "the user's own");
+    const std::string backup = place / "Proyecto_Back";
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup))
+            found.insert(entry.path().lexically_relative(backup).string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    bool completed = false; // with memory enough for the whole copy
+    for (long allowance = 0; allowance < 400 && !completed; ++allowance) {
+        bool thrown = false;
+        const int result = testing_support::RunInChild([&] {
+            try {
+                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                if (platform::CopyFolder(place / "Proyecto", backup).complete) return 1;
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            return (names() == before ? 0 : 2) | (thrown ? 0 : 4);
+        });
+        completed = result == 1;
+        if (!completed) {
+            EXPECT_THAT(result, testing::AnyOf(0, 4)) << "allowance " << allowance << " (102: the process did not end normally)";
+        }
+    }
+    EXPECT_TRUE(completed);
 }
 
 // A file that the user moves into the backup under the name that the copy is writing is the
