@@ -230,10 +230,13 @@ struct Survey {
     bool backupExisted = false;
     std::optional<bool> keepsHoles; // asked of the disk at the first sparse file
     // Whether copies on the backup's disk share their blocks, learnt from the first file of that
-    // disk with data, and whether that file is written in place.
+    // disk with data.
     bool sampled = false;
     bool shares = false;
-    bool sampleInPlace = false;
+    // For each folder down to the current one, whether the backup's folder that receives its files
+    // writes them in place (btrfs's nodatacow): the one there, or else the one the copy will make,
+    // which takes it from the folder above.
+    std::vector<bool> backupInPlace;
 
     void Entry(int folder, const std::string& name, const std::string& path, unsigned char type) {
         struct stat info {};
@@ -269,7 +272,8 @@ struct Survey {
     }
 
     // Whether the copy of the file can share its blocks: only on the backup's own disk, and there
-    // only with a file written in place (btrfs's nodatacow) when the sample is too.
+    // only where the file and the backup's folder that receives it are both written in place, or
+    // neither is.
     bool SharesBlocks(int folder, const std::string& name, const struct stat& info) {
         if (info.st_dev != disk->device) return false;
         if (info.st_size == 0 || (sampled && !shares)) return shares;
@@ -277,17 +281,27 @@ struct Survey {
         if (!file.Valid()) return false;
         if (!sampled) {
             sampled = true;
-            sampleInPlace = WrittenInPlace(file.Get());
             shares = CopiesShareBlocks(*disk, file.Get());
-            return shares;
+            if (!shares) return false;
         }
-        return WrittenInPlace(file.Get()) == sampleInPlace;
+        return WrittenInPlace(file.Get()) == backupInPlace.back();
     }
-    bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
+    void Begin() {
+        const Descriptor folder(::open(disk->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        backupInPlace.push_back(folder.Valid() && WrittenInPlace(folder.Get()));
+    }
+    bool EnterFolder(const std::string&, const std::string& path, const struct stat& info) {
         folders.insert(IdentityOf(info));
+        if (disk) {
+            const Descriptor backup(::open((*destinationPath + path.substr(sourcePath->size())).c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            backupInPlace.push_back(backup.Valid() ? WrittenInPlace(backup.Get()) : backupInPlace.back());
+        }
         return true;
     }
-    void LeaveFolder(const std::string&, const struct stat&) {}
+    void LeaveFolder(const std::string&, const struct stat&) {
+        if (disk) backupInPlace.pop_back();
+    }
     // The copy meets the same failures and reports them.
     void Fail(const std::string&, int) {}
     bool Stopped() const { return false; }
@@ -775,6 +789,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     survey.sourcePath = &source;
     survey.destinationPath = &destination;
     survey.disk = RoomAt(destination);
+    if (survey.disk) survey.Begin();
     struct stat existing {};
     survey.backupExisted = ::stat(destination.c_str(), &existing) == 0;
     // A survey that lost its way back leaves nowhere certain to copy from.

@@ -436,6 +436,45 @@ TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
     EXPECT_EQ(result, 0);
 }
 
+// The same where the old backup's folder is the one written in place: its new files cannot share
+// the blocks of the project's, however the clone into the backup's own folder went.
+TEST(FolderCopy, FilesCopiedIntoABackupFolderWrittenInPlaceNeedTheirRoom) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        WrittenFile(place, "disk/Proyecto/Sub/long.wav", 70 << 20);
+        std::filesystem::create_directories(disk + "/Proyecto_Back/Sub");
+        const int folder = ::open((disk + "/Proyecto_Back/Sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(folder);
+        if (!noCopyOnWrite) return 1;
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 2;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
+               (std::filesystem::exists(disk + "/Proyecto_Back/take.wav") ? 16 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
 TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
     TempFolder place;
     place.File("Proyecto/A/take.wav", "take of A");
