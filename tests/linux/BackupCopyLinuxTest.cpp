@@ -524,6 +524,41 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }
 
+// A copy stopped after its last file takes it away again however deep it lies, beyond the
+// longest path that the system takes as well.
+TEST(FolderCopy, StoppedCopyOfADeepTreeTakesAwayWhatItWrote) {
+    constexpr int kDepth = 2100;
+    TempFolder place;
+    const std::string project = place.Folder("Proyecto");
+    testing_support::MakeDeepFolder(project, kDepth);
+    // Its path is too long to name: the take is made from its folder.
+    int folder = ::open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kDepth && folder >= 0; ++level) {
+        const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = below;
+    }
+    ASSERT_GE(folder, 0);
+    const int take = ::openat(folder, "take.wav", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(folder);
+    ASSERT_GE(take, 0);
+    ASSERT_EQ(::write(take, "deep", 4), 4);
+    ::close(take);
+    std::stop_source stop;
+    const auto outcome = platform::CopyFolder(
+        project, project + "_Back",
+        [&](const platform::CopyProgress& now) {
+            if (now.filesDone == 1) stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_TRUE(outcome.stopped) << outcome.failure;
+    EXPECT_EQ(outcome.leftInBackup, 0u);
+    const bool left = std::filesystem::exists(project + "_Back");
+    if (left) testing_support::RemoveDeepFolder(project + "_Back", kDepth);
+    testing_support::RemoveDeepFolder(project, kDepth);
+    EXPECT_FALSE(left);
+}
+
 TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
     TempFolder place;
     place.File("Proyecto/Sub/1.wav", "one");
