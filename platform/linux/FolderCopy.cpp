@@ -79,12 +79,12 @@ public:
 
     int Fd() const { return current_.Get(); }
 
-    // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
     // Takes beforehand the memory that going down one more folder needs.
     void Reserve() {
         if (above_.size() == above_.capacity()) above_.reserve(std::max<std::size_t>(16, 2 * above_.capacity()));
     }
 
+    // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
     int Down(const std::string& name, struct stat& info) {
         Reserve();
         Descriptor below(::openat(current_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -714,9 +714,9 @@ private:
         });
         if (error != 0) return Fail(BackupPath(path), error);
         if (::renameat(folder, link.c_str(), folder, name.c_str()) != 0) {
-            const int error = errno;
+            const int renameError = errno;
             ::unlinkat(folder, link.c_str(), 0);
-            Fail(BackupPath(path), error);
+            Fail(BackupPath(path), renameError);
         }
     }
 
