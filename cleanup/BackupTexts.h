@@ -87,6 +87,12 @@ inline std::string CopyStopped(bool filesLeft) {
            (filesLeft ? " Algunos archivos ya copiados no se han podido quitar de la Carpeta de seguridad."
                       : " Se han quitado de la Carpeta de seguridad los archivos que la copia había añadido.");
 }
+// The close box pressed as the copy ended, too late to stop it: the backup is complete, and below
+// it the label of the outcome says that nothing was deleted.
+inline std::string CopyEndedBeforeStop(const std::string& backupFolder) {
+    return "La copia ya había terminado al detenerla." + Spaces(20) + "La Carpeta de seguridad está completa y se llama:" +
+           Spaces(1) + backupFolder;
+}
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
 // When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for
 // each reason, and neither copies nor deletes.

@@ -169,8 +169,9 @@ void CopyBack::BackUpAndDelete() {
         made = CopiarProject();
     }
     ShowCopyResult(made);
-    // A search forgotten during the copy is not there to delete from.
-    if (!made || MainWindowGone()) return;
+    // A search forgotten during the copy is not there to delete from; a stop asked for is a stop
+    // of the whole, even when the copy ended before it could heed it.
+    if (!made || copyStop_.stop_requested() || MainWindowGone()) return;
     // A take written to during or after its copy is not what the backup holds: it stays.
     main->BorrarProject(copied_);
     ShowCleanupAccount(*main);
@@ -178,7 +179,9 @@ void CopyBack::BackUpAndDelete() {
 
 void CopyBack::ShowCopyResult(bool made) {
     std::string result;
-    if (made) {
+    if (made && copyStop_.stop_requested()) {
+        result = backup_texts::CopyEndedBeforeStop(sCarpetaBack);
+    } else if (made) {
         result = backup_texts::BackupMade(sCarpetaBack);
     } else if (copyStopped_) {
         result = backup_texts::CopyStopped(leftInBackup_ > 0);
@@ -196,8 +199,9 @@ void CopyBack::ShowCopyResult(bool made) {
     LabelTime[1]->SetShown(true);
     LabelTotal->SetText(backup_texts::Total(lTiempoTotal));
     LabelTotal->SetShown(true);
-    // Without a complete backup nothing is deleted: the files stay where they are.
-    if (!made) LabelFin->SetText(backup_texts::NothingDeleted());
+    // Without a complete backup, or once asked to stop, nothing is deleted: the files stay where
+    // they are.
+    if (!made || copyStop_.stop_requested()) LabelFin->SetText(backup_texts::NothingDeleted());
 }
 
 // The copy's failure with its path from the folder that holds the project, which the label has

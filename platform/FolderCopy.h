@@ -44,8 +44,9 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 // missing: same-named files are replaced, other files already there are left alone.
 //
 // Before the first file, the room that the copy needs is weighed against the room free on the
-// backup's disk: the files' allocated bytes, less what same-named files in the backup already
-// hold, and nothing at all where the disk shares the copies' blocks with the project's files. A
+// backup's disk: the files' allocated bytes (a sparse file's length where the disk may not keep
+// holes), less what same-named files in the backup already hold and free when replaced, and
+// nothing for the files of the backup's own disk where it shares the copies' blocks with them. A
 // copy that would not fit does not begin.
 //
 // A stop asked for through `stop` takes effect once the file being copied is done. A copy that

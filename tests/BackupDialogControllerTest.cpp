@@ -10,9 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -199,6 +201,39 @@ TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndNothingIsDeleted) {
         Form(dialog).ClickCloseBox();
         EXPECT_FALSE(Form(dialog).Shown());
         windows.RunDeferred();
+    }
+}
+
+// The close box pressed as the copy's thread ends, after the copy last looked for a stop: the
+// dialog said that it stops, so nothing is deleted, whatever the copy made of it.
+TEST_F(BackupDialog, CloseBoxAsTheCopyEndsStillDeletesNothing) {
+    Search();
+    CopyBack* dialog = PressDelete();
+    std::atomic<bool> copied = false, stopAsked = false;
+    dialog->CopyWith([&](const std::string& source, const std::string& destination, const platform::CopyProgressReport& report,
+                         std::stop_token stop) {
+        platform::CopyOutcome outcome = platform::CopyFolder(source, destination, report, stop);
+        // The thread is held here, between the copy's end and its own.
+        copied = true;
+        while (!stopAsked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return outcome;
+    });
+    std::string whileStopping;
+    ui.onPump = [&] {
+        if (!copied || stopAsked) return;
+        Form(dialog).ClickCloseBox();
+        whileStopping = Text(dialog, "LabelFin");
+        stopAsked = true;
+    };
+    Answer(dialog, "cmdOpcion(0)");
+    ui.onPump = nullptr;
+    ASSERT_TRUE(stopAsked);
+    EXPECT_EQ(whileStopping, backup_texts::Stopping());
+    EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::CopyEndedBeforeStop(dialog->CarpetaBack()));
+    EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) {
+        EXPECT_TRUE(Exists(file)) << file;
+        EXPECT_TRUE(Exists("Proyecto_Back" + std::string(file).substr(8))) << file;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -39,6 +40,19 @@ std::optional<RoomAtBackup> RoomAt(const std::string& destination) {
 bool CopiesShareBlocks(const RoomAtBackup& room, int sample) {
     Descriptor probe(::open(room.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     return probe.Valid() && ::ioctl(probe.Get(), FICLONE, sample) == 0;
+}
+
+bool KeepsHoles(const RoomAtBackup& room) {
+    constexpr off_t kLength = 1 << 20;
+    Descriptor probe(::open(room.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    struct stat info {};
+    return probe.Valid() && ::ftruncate(probe.Get(), kLength) == 0 && ::fstat(probe.Get(), &info) == 0 &&
+           static_cast<off_t>(info.st_blocks) * 512 < kLength;
+}
+
+bool WrittenInPlace(int file) {
+    int flags = 0;
+    return ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0;
 }
 
 } // namespace platform

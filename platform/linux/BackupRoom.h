@@ -24,4 +24,13 @@ std::optional<RoomAtBackup> RoomAt(const std::string& destination);
 // by cloning it into a file without a name, which goes when it is closed.
 bool CopiesShareBlocks(const RoomAtBackup& room, int sample);
 
+// True when a file in `room` keeps its holes: a file without a name there is lengthened without
+// being written, and takes less room than its length. A disk that cannot be asked (FAT, exFAT and
+// most FUSE file systems have no file without a name) is taken not to keep them.
+bool KeepsHoles(const RoomAtBackup& room);
+
+// True when the open file's blocks are written in place rather than copied on writing (btrfs's
+// nodatacow): such a file shares blocks only with another one kept that way.
+bool WrittenInPlace(int file);
+
 } // namespace platform

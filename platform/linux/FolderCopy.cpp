@@ -79,8 +79,14 @@ public:
 
     int Fd() const { return current_.Get(); }
 
+    // Takes beforehand the memory that going down one more folder needs.
+    void Reserve() {
+        if (above_.size() == above_.capacity()) above_.reserve(std::max<std::size_t>(16, 2 * above_.capacity()));
+    }
+
     // Enters the subfolder `name`, never through a link; `info` receives the folder's own state.
     int Down(const std::string& name, struct stat& info) {
+        Reserve();
         Descriptor below(::openat(current_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!below.Valid() || ::fstat(below.Get(), &info) != 0) return errno;
         above_.push_back(here_);
@@ -205,14 +211,32 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
 struct Survey {
     CopyProgress totals;
     std::unordered_set<Identity, IdentityHash> folders;
-    std::uint64_t roomNeeded = 0;      // at the end of the copy
-    std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
+    struct Room {
+        std::uint64_t needed = 0;          // at the end of the copy
+        std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
+        std::uint64_t Total() const { return needed + largestReplaced; }
+        void Add(std::uint64_t room, std::uint64_t replaced) {
+            needed += room;
+            largestReplaced = std::max(largestReplaced, replaced);
+        }
+    };
+    Room room;
+    // Of the files on other disks than the backup's, which can never share blocks with it.
+    Room roomApart;
     // Where the room is weighed: the backup's path, its disk, and whether a backup was there.
     const std::string* sourcePath = nullptr;
     const std::string* destinationPath = nullptr;
-    std::optional<RoomAtBackup> room;
+    std::optional<RoomAtBackup> disk;
     bool backupExisted = false;
-    Descriptor sample; // a file of the project with data, to learn whether copies share blocks
+    std::optional<bool> keepsHoles; // asked of the disk at the first sparse file
+    // Whether copies on the backup's disk share their blocks, learnt from the first file of that
+    // disk with data.
+    bool sampled = false;
+    bool shares = false;
+    // For each folder down to the current one, whether the backup's folder that receives its files
+    // writes them in place (btrfs's nodatacow): the one there, or else the one the copy will make,
+    // which takes it from the folder above.
+    std::vector<bool> backupInPlace;
 
     void Entry(int folder, const std::string& name, const std::string& path, unsigned char type) {
         struct stat info {};
@@ -220,31 +244,64 @@ struct Survey {
             return;
         ++totals.filesTotal;
         totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
-        if (room) WeighRoom(folder, name, path, info);
+        if (disk) WeighRoom(folder, name, path, info);
     }
 
     void WeighRoom(int folder, const std::string& name, const std::string& path, const struct stat& info) {
-        const std::uint64_t unit = std::max<std::uint64_t>(room->blockSize, 1);
-        const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        const std::uint64_t unit = std::max<std::uint64_t>(disk->blockSize, 1);
+        std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        // A sparse file takes its whole length on a disk without holes.
+        if (allocated < static_cast<std::uint64_t>(info.st_size)) {
+            if (!keepsHoles) keepsHoles = KeepsHoles(*disk);
+            if (!*keepsHoles) allocated = static_cast<std::uint64_t>(info.st_size);
+        }
         std::uint64_t needed = (allocated + unit - 1) / unit * unit;
         // The copy replaces a same-named file of an earlier backup, whose room comes free once its
-        // replacement, written beside it, is complete: one such file at a time needs room twice.
+        // replacement, written beside it, is complete: one such file at a time needs room twice. A
+        // file with another name too keeps its blocks under that name.
+        std::uint64_t freed = 0;
         struct stat old {};
         if (backupExisted &&
-            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-            const std::uint64_t freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
-            largestReplaced = std::max(largestReplaced, freed);
+            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            old.st_nlink == 1) {
+            freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
             needed -= freed;
         }
-        roomNeeded += needed;
-        if (!sample.Valid() && info.st_size > 0 && info.st_dev == room->device)
-            sample.Reset(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        room.Add(needed, freed);
+        if (!SharesBlocks(folder, name, info)) roomApart.Add(needed, freed);
     }
-    bool EnterFolder(const std::string&, const std::string&, const struct stat& info) {
+
+    // Whether the copy of the file can share its blocks: only on the backup's own disk, and there
+    // only where the file and the backup's folder that receives it are both written in place, or
+    // neither is.
+    bool SharesBlocks(int folder, const std::string& name, const struct stat& info) {
+        if (info.st_dev != disk->device) return false;
+        if (info.st_size == 0 || (sampled && !shares)) return shares;
+        const Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.Valid()) return false;
+        if (!sampled) {
+            sampled = true;
+            shares = CopiesShareBlocks(*disk, file.Get());
+            if (!shares) return false;
+        }
+        return WrittenInPlace(file.Get()) == backupInPlace.back();
+    }
+    void Begin() {
+        const Descriptor folder(::open(disk->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        backupInPlace.push_back(folder.Valid() && WrittenInPlace(folder.Get()));
+    }
+    bool EnterFolder(const std::string&, const std::string& path, const struct stat& info) {
         folders.insert(IdentityOf(info));
+        if (disk) {
+            const Descriptor backup(::open((*destinationPath + path.substr(sourcePath->size())).c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            backupInPlace.push_back(backup.Valid() ? WrittenInPlace(backup.Get()) : backupInPlace.back());
+        }
         return true;
     }
-    void LeaveFolder(const std::string&, const struct stat&) {}
+    void LeaveFolder(const std::string&, const struct stat&) {
+        if (disk) backupInPlace.pop_back();
+    }
     // The copy meets the same failures and reports them.
     void Fail(const std::string&, int) {}
     bool Stopped() const { return false; }
@@ -294,7 +351,12 @@ public:
     }
     NewFile(NewFile&&) = default;
     ~NewFile() {
-        if (file_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
+        if (!file_.Valid()) return;
+        // A file that somebody moved under the name meanwhile is theirs, not this copy's.
+        struct stat mine {}, named {};
+        if (::fstat(file_.Get(), &mine) == 0 && ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IdentityOf(mine) == IdentityOf(named))
+            ::unlinkat(folder_, name_.c_str(), 0);
     }
 
     int Error() const { return error_; }
@@ -329,7 +391,21 @@ public:
 
     Copier(const std::string& source, const std::string& destination, const CopyProgressReport& report,
            std::stop_token stop)
-        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)) {}
+        : sourcePath_(source), destinationPath_(destination), report_(report), stop_(std::move(stop)),
+          rootPath_(destination) {
+        written_.Reserve();
+    }
+    // A copy cut short by an exception (no memory left) takes away what it wrote, as a failed one.
+    ~Copier() {
+        if (concluded_) return;
+        destination_.reset();
+        written_.Remove();
+    }
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+
+    // The backup's folder, made by this copy; nothing that can fail comes between its making and this.
+    void RootMade(const struct stat& info) noexcept { written_.Folder(std::move(rootPath_), info); }
 
     CopyOutcome outcome;
     CopyProgress progress;
@@ -349,7 +425,6 @@ public:
         NoteFileSystem(destinationRoot.Get(), destinationInfo);
         if (!made) KeepWritable(destinationRoot.Get(), destinationInfo);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(destinationPath_, destinationInfo);
         destination_.emplace(std::move(destinationRoot), destinationInfo);
         if (Walk(sourceTrail, sourcePath_, *this))
             KeepFolderState(destination_->Fd(), sourceInfo);
@@ -365,6 +440,7 @@ public:
         // the user was told that it would.
         if (stop_.stop_requested()) outcome.stopped = true;
         outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        concluded_ = true;
         if (outcome.complete) return;
         destination_.reset();
         outcome.leftInBackup = written_.Remove();
@@ -391,6 +467,9 @@ public:
     }
 
     bool EnterFolder(const std::string& name, const std::string& path, const struct stat& info) {
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
+        destination_->Reserve();
         const bool made = ::mkdirat(destination_->Fd(), name.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
         if (!made && errno != EEXIST) {
             Fail(BackupPath(path), errno);
@@ -401,6 +480,7 @@ public:
             Fail(BackupPath(path), error);
             return false;
         }
+        if (made) written_.Folder(std::move(backupPath), below);
         // Through a bind mount the backup can reach into the project: replacing files there
         // would replace the originals.
         if (projectFolders->contains(IdentityOf(below))) {
@@ -411,7 +491,6 @@ public:
         NoteFileSystem(destination_->Fd(), below);
         if (!made) KeepWritable(destination_->Fd(), below);
         madeByCopy_.push_back(made);
-        if (made) written_.Folder(BackupPath(path), below);
         return true;
     }
 
@@ -510,6 +589,8 @@ private:
 
     // True when the copy is complete under the file's name in the backup.
     bool CopyFileData(int source, const struct stat& info, const std::string& name, const std::string& path) {
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
         NewFile copy = CreateCopy(name, info);
         if (copy.Error() != 0) return Fail(BackupPath(path), copy.Error()), false;
         if (const int error = CopyData(source, copy.Fd(), info.st_size); error != 0)
@@ -524,7 +605,7 @@ private:
             (!copy.Temporary() || (::fstatat(destination_->Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) &&
             ::fstat(copy.Fd(), &written) == 0;
         if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error), false;
-        if (newName) written_.File(BackupPath(path), written);
+        if (newName) written_.File(std::move(backupPath), written);
         return true;
     }
 
@@ -615,9 +696,11 @@ private:
         if (length < 0) return Fail(path, errno);
         target[static_cast<std::size_t>(length)] = '\0';
         const int folder = destination_->Fd();
+        std::string backupPath = BackupPath(path);
+        written_.Reserve();
         if (::symlinkat(target.data(), folder, name.c_str()) == 0) {
             struct stat written {};
-            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(BackupPath(path), written);
+            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(std::move(backupPath), written);
             return;
         }
         if (errno != EEXIST) return Fail(BackupPath(path), errno);
@@ -631,8 +714,9 @@ private:
         });
         if (error != 0) return Fail(BackupPath(path), error);
         if (::renameat(folder, link.c_str(), folder, name.c_str()) != 0) {
-            Fail(BackupPath(path), errno);
+            const int renameError = errno;
             ::unlinkat(folder, link.c_str(), 0);
+            Fail(BackupPath(path), renameError);
         }
     }
 
@@ -651,6 +735,8 @@ private:
     bool clonesWork_ = true;
     ReadLease* lease_ = nullptr; // on the file being copied
     bool stopped_ = false;
+    bool concluded_ = false;
+    std::string rootPath_; // noted once the copy makes the backup's folder
     std::vector<bool> madeByCopy_; // for each backup folder down to the current one
     std::optional<FolderTrail> destination_;
     std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
@@ -702,21 +788,20 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     survey.folders.insert(IdentityOf(sourceInfo));
     survey.sourcePath = &source;
     survey.destinationPath = &destination;
-    survey.room = RoomAt(destination);
+    survey.disk = RoomAt(destination);
+    if (survey.disk) survey.Begin();
     struct stat existing {};
     survey.backupExisted = ::stat(destination.c_str(), &existing) == 0;
     // A survey that lost its way back leaves nowhere certain to copy from.
     if (!Walk(sourceTrail, source, survey)) return failed(source, kMovedDuringCopy);
     // A disk that cannot say how much room it has is not weighed: a copy that fills it fails, and
     // takes away what it wrote.
-    const std::uint64_t needed = survey.roomNeeded + survey.largestReplaced;
-    if (survey.room && needed > survey.room->available &&
-        !(survey.sample.Valid() && CopiesShareBlocks(*survey.room, survey.sample.Get()))) {
-        copier.outcome.shortOfRoom = BackupRoom{needed, survey.room->available};
+    const std::uint64_t needed = survey.shares ? survey.roomApart.Total() : survey.room.Total();
+    if (survey.disk && needed > survey.disk->available) {
+        copier.outcome.shortOfRoom = BackupRoom{needed, survey.disk->available};
         copier.outcome.failure = destination + ": " + Reason(ENOSPC);
         return copier.outcome;
     }
-    survey.sample.Reset();
     if (stop.stop_requested()) {
         copier.outcome.stopped = true;
         return copier.outcome;
@@ -730,12 +815,13 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat destinationInfo {};
     if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
+    if (made) copier.RootMade(destinationInfo);
     if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
     copier.Report();
 
     copier.CopyTree(sourceTrail, sourceInfo, std::move(destinationRoot), destinationInfo, made);
     copier.Conclude();
-    return copier.outcome;
+    return std::move(copier.outcome);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,12 +13,18 @@ namespace platform {
 // that does not complete can take it away again and leave the backup as it found it.
 class WrittenInBackup {
 public:
-    void File(std::string path, const struct stat& info);
-    void Folder(std::string path, const struct stat& info);
+    // Makes room for one more entry beforehand: once the file is made, noting it cannot fail for
+    // want of memory and leave it unnoted.
+    void Reserve() {
+        if (written_.size() == written_.capacity()) written_.reserve(std::max<std::size_t>(16, 2 * written_.capacity()));
+    }
+    // After Reserve, these allocate nothing.
+    void File(std::string path, const struct stat& info) noexcept;
+    void Folder(std::string path, const struct stat& info) noexcept;
 
     // Removes, latest first, each file, link and folder that is still the one written, a folder
     // only when it is empty by then. Returns how many files and links stay.
-    std::uint64_t Remove() const;
+    std::uint64_t Remove() const noexcept;
 
 private:
     struct Written {

@@ -144,11 +144,12 @@ private:
         const std::uint64_t unit = std::max<std::uint64_t>(room->clusterSize, 1);
         auto clusters = [&](std::uint64_t bytes) { return (bytes + unit - 1) / unit * unit; };
         std::uint64_t needed = clusters(size);
-        WIN32_FILE_ATTRIBUTE_DATA old{};
-        if (backupExisted && ::GetFileAttributesExW(backupFile.c_str(), GetFileExInfoStandard, &old) &&
-            (old.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+        // A file with another name too keeps its clusters under that name.
+        const auto old = backupExisted ? InformationOf(backupFile, FILE_FLAG_OPEN_REPARSE_POINT) : std::nullopt;
+        if (old && (old->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            old->nNumberOfLinks == 1) {
             const std::uint64_t freed =
-                std::min(needed, clusters((static_cast<std::uint64_t>(old.nFileSizeHigh) << 32) | old.nFileSizeLow));
+                std::min(needed, clusters((static_cast<std::uint64_t>(old->nFileSizeHigh) << 32) | old->nFileSizeLow));
             largestReplaced = std::max(largestReplaced, freed);
             needed -= freed;
         }

@@ -181,6 +181,7 @@ TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
         {"Label1(1)", backup_texts::BackupMade("/home/sonido/Proyectos/Grabación_Back"),
          {"Se ha creado", "que se han borrado.", "La nueva Carpeta se llama:"}},
         {"LabelFin", backup_texts::Copying(), {"Se estan copiando", "El tiempo de espera", "y número de archivos"}},
+        {"Label1(1)", backup_texts::CopyEndedBeforeStop("/home/sonido/Proyectos/Grabación_Back"), {"La copia ya", "La Carpeta de seguridad"}},
         // The account after a cleanup, at its widest figures, below the sentence and inside the label.
         {"LabelFin", backup_texts::CleanupDone(true, "1.234.567", "999,99 MB", "1.234.567"), {"Se han eliminado", "Borrados:"}},
         {"LabelFin", backup_texts::CleanupDone(false, "1.234.567", "999,99 MB", "1.234.567"), {"Quedan archivos", "Borrados:"}},

@@ -3,6 +3,7 @@
 
 #include "platform/FolderCopy.h"
 #include "support/FileContents.h"
+#include "support/AllocationFailure.h"
 #include "support/ChildProcess.h"
 #include "support/CopyProgressChecks.h"
 #include "support/DeepFolder.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -265,6 +269,62 @@ TEST(FolderCopy, CopyThatWouldNotFitDoesNotBegin) {
     EXPECT_EQ(result, 0);
 }
 
+// An old backup file that has another name as well keeps its blocks when the copy replaces it:
+// it frees no room.
+TEST(FolderCopy, ReplacedFileWithAnotherNameFreesNoRoom) {
+    TempFolder place;
+    for (const char* take : {"Proyecto/a.wav", "Proyecto/b.wav", "Proyecto/c.wav"}) WrittenFile(place, take, 3 << 19);
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) return testing_support::kNoOwnMounts;
+        // The old backup's takes are kept under a second name too; what is free holds two takes.
+        const auto old = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        std::filesystem::create_directories(disk + "/Kept");
+        for (const char* take : {"a.wav", "b.wav", "c.wav"})
+            std::filesystem::create_hard_link(disk + "/Proyecto_Back/" + take, disk + "/Kept/" + take);
+        WrittenFile(place, "disk/filler", 1 << 19);
+        const auto again = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        return (old.complete ? 0 : 1) | (again.complete ? 2 : 0) | (again.shortOfRoom ? 0 : 4) |
+               (again.failure == disk + "/Proyecto_Back: no queda espacio en el disco" ? 0 : 8);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
+}
+
+// A disk that cannot keep holes, FAT's and exFAT's, writes a sparse take's whole length: the room
+// it needs is weighed by that length, not by the few blocks that the take holds on its own disk.
+TEST(FolderCopy, SparseTakeNeedsItsWholeLengthOnADiskWithoutHoles) {
+    const struct {
+        const char* name;
+        std::vector<std::string> format; // "IMAGE" stands for the image
+        std::vector<std::string> mount;  // as ScopedMount::Fuse has it
+        bool blockDevice;
+    } cases[] = {{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+                 {"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}};
+    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        place.File("Proyecto/a.wav", "a take");
+        place.SparseFile("Proyecto/hueco.wav", 40 << 20);
+        const std::string image = place.SparseFile("disco.img", 32 << 20);
+        std::vector<std::string> format;
+        for (const std::string& word : c.format) format.push_back(word == "IMAGE" ? image : word);
+        const int formatted = testing_support::RunProgram(format);
+        if (formatted == -1 || formatted == 127) GTEST_SKIP() << c.format.front() << " is not installed (see scripts/install-deps)";
+        ASSERT_EQ(formatted, 0) << c.format.front();
+        std::string why;
+        const std::string disk = place / "disco";
+        const auto mounted = testing_support::ScopedMount::Fuse(c.mount, image, disk, c.blockDevice, why);
+        if (!mounted) GTEST_SKIP() << why;
+        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
+        EXPECT_FALSE(outcome.complete);
+        ASSERT_TRUE(outcome.shortOfRoom) << outcome.failure;
+        EXPECT_GE(outcome.shortOfRoom->needed, 40u << 20);
+        EXPECT_FALSE(std::filesystem::exists(disk + "/Proyecto_Back"));
+    }
+}
+
 // Where the copies share the project's blocks, a backup larger than the free room takes none.
 TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
     TempFolder place;
@@ -296,6 +356,120 @@ TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
         const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
         return (outcome.complete ? 0 : 8) | (outcome.shortOfRoom ? 16 : 0) |
                (Info(disk + "/Proyecto_Back/take.wav").st_size == kTake ? 0 : 32);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
+// A project folder that is another disk mounted there cannot share its blocks with the backup:
+// its files need their room even where the project's other files share theirs.
+TEST(FolderCopy, FilesOfAnotherDiskInTheProjectNeedTheirRoomWhereCopiesShareBlocks) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        const auto other = testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why);
+        if (!other) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/Otro/long.wav", 70 << 20);
+        // What is left free on the btrfs disk holds less than the other disk's take.
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 1;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 2 : 0) | (outcome.shortOfRoom ? 0 : 4) |
+               (std::filesystem::exists(disk + "/Proyecto_Back") ? 8 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
+// On btrfs a file kept without copy-on-write cannot share its blocks with one that is not: where
+// the project's other files share theirs with the backup, such a file still needs its room.
+TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        // btrfs lists a folder in the order its entries were made: the take that can share comes first.
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        std::filesystem::create_directories(disk + "/Proyecto/SinCoW");
+        const int folder = ::open((disk + "/Proyecto/SinCoW").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(folder);
+        if (!noCopyOnWrite) return 1;
+        WrittenFile(place, "disk/Proyecto/SinCoW/long.wav", 70 << 20);
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 2;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
+               (std::filesystem::exists(disk + "/Proyecto_Back") ? 16 : 0);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+    EXPECT_EQ(result, 0);
+}
+
+// The same where the old backup's folder is the one written in place: its new files cannot share
+// the blocks of the project's, however the clone into the backup's own folder went.
+TEST(FolderCopy, FilesCopiedIntoABackupFolderWrittenInPlaceNeedTheirRoom) {
+    TempFolder place;
+    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        std::string why;
+        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+        if (!mount) return testing_support::kNoOwnMounts;
+        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+        WrittenFile(place, "disk/Proyecto/Sub/long.wav", 70 << 20);
+        std::filesystem::create_directories(disk + "/Proyecto_Back/Sub");
+        const int folder = ::open((disk + "/Proyecto_Back/Sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(folder);
+        if (!noCopyOnWrite) return 1;
+        struct statvfs volume {};
+        auto free = [&] {
+            // btrfs counts the room of what it has written out.
+            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(fd);
+            ::close(fd);
+            ::statvfs(disk.c_str(), &volume);
+            return volume.f_bavail * volume.f_frsize;
+        };
+        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+        if (free() >= 70u << 20) return 2;
+        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
+               (std::filesystem::exists(disk + "/Proyecto_Back/take.wav") ? 16 : 0);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
     EXPECT_EQ(result, 0);
@@ -350,6 +524,41 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
     testing_support::RemoveDeepFolder(project + "_Back", kDepth);
 }
 
+// A copy stopped after its last file takes it away again however deep it lies, beyond the
+// longest path that the system takes as well.
+TEST(FolderCopy, StoppedCopyOfADeepTreeTakesAwayWhatItWrote) {
+    constexpr int kDepth = 2100;
+    TempFolder place;
+    const std::string project = place.Folder("Proyecto");
+    testing_support::MakeDeepFolder(project, kDepth);
+    // Its path is too long to name: the take is made from its folder.
+    int folder = ::open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kDepth && folder >= 0; ++level) {
+        const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = below;
+    }
+    ASSERT_GE(folder, 0);
+    const int take = ::openat(folder, "take.wav", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(folder);
+    ASSERT_GE(take, 0);
+    ASSERT_EQ(::write(take, "deep", 4), 4);
+    ::close(take);
+    std::stop_source stop;
+    const auto outcome = platform::CopyFolder(
+        project, project + "_Back",
+        [&](const platform::CopyProgress& now) {
+            if (now.filesDone == 1) stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_TRUE(outcome.stopped) << outcome.failure;
+    EXPECT_EQ(outcome.leftInBackup, 0u);
+    const bool left = std::filesystem::exists(project + "_Back");
+    if (left) testing_support::RemoveDeepFolder(project + "_Back", kDepth);
+    testing_support::RemoveDeepFolder(project, kDepth);
+    EXPECT_FALSE(left);
+}
+
 TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
     TempFolder place;
     place.File("Proyecto/Sub/1.wav", "one");
@@ -375,6 +584,113 @@ TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {
                                               [&](const platform::CopyProgress& now) { reports.push_back(now); });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
     testing_support::ExpectProgressFromTotalsToTheLastFile(reports, 3, 10 + (3 << 20));
+}
+
+// Stopped at each of its reports in turn, the copy leaves the backup with the names it had, links
+// and folders included, and what was there before whole.
+TEST(FolderCopy, StopAtEveryReportLeavesTheBackupWithItsOwnNames) {
+    for (std::size_t stopAt = 0;; ++stopAt) {
+        SCOPED_TRACE("stopped at report " + std::to_string(stopAt));
+        TempFolder place;
+        for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav", "Nueva/Honda/e.wav"})
+            place.File(std::string("Proyecto/") + name, name);
+        place.Link("Proyecto/enlace.wav", "a.wav");
+        place.Link("Proyecto/otro.wav", "b.wav");
+        place.Link("Proyecto/Nueva/enlace.wav", "d.wav");
+        place.File("Proyecto_Back/a.wav", "the old a.wav");
+        place.File("Proyecto_Back/Sub/mine.txt", "the user's own");
+        place.Link("Proyecto_Back/enlace.wav", "elsewhere.wav");
+        const std::set<std::string> before = {"a.wav", "enlace.wav", "Sub", "Sub/mine.txt"};
+        std::stop_source stop;
+        std::size_t reports = 0;
+        const auto outcome = platform::CopyFolder(
+            place / "Proyecto", place / "Proyecto_Back",
+            [&](const platform::CopyProgress&) {
+                if (reports++ == stopAt) stop.request_stop();
+            },
+            stop.get_token());
+        if (reports <= stopAt) {
+            EXPECT_TRUE(outcome.complete) << outcome.failure;
+            EXPECT_GE(stopAt, 5u);
+            break;
+        }
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_EQ(outcome.leftInBackup, 0u);
+        std::set<std::string> names;
+        const std::filesystem::path backup(place / "Proyecto_Back");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup))
+            names.insert(entry.path().lexically_relative(backup).string());
+        EXPECT_EQ(names, before);
+        EXPECT_THAT(Content(place / "Proyecto_Back/a.wav"), testing::AnyOf("the old a.wav", "a.wav"));
+        EXPECT_EQ(Content(place / "Proyecto_Back/Sub/mine.txt"), "the user's own");
+        EXPECT_THAT(std::filesystem::read_symlink(backup / "enlace.wav").string(), testing::AnyOf("elsewhere.wav", "a.wav"));
+        EXPECT_EQ(Content(place / "Proyecto/Nueva/Honda/e.wav"), "Nueva/Honda/e.wav");
+    }
+}
+
+// A copy that runs out of memory wherever it may fails as any other: it takes away what it wrote,
+// and the old backup keeps what it held.
+TEST(FolderCopy, CopyThatRunsOutOfMemoryTakesAwayWhatItWrote) {
+    TempFolder place;
+    for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav"}) place.File(std::string("Proyecto/") + name, name);
+    place.Link("Proyecto/enlace.wav", "a.wav");
+    place.File("Proyecto_Back/mine.txt", "the user's own");
+    const std::string backup = place / "Proyecto_Back";
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup))
+            found.insert(entry.path().lexically_relative(backup).string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    bool completed = false; // with memory enough for the whole copy
+    for (long allowance = 0; allowance < 400 && !completed; ++allowance) {
+        bool thrown = false;
+        const int result = testing_support::RunInChild([&] {
+            try {
+                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                if (platform::CopyFolder(place / "Proyecto", backup).complete) return 1;
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            return (names() == before ? 0 : 2) | (thrown ? 0 : 4);
+        });
+        completed = result == 1;
+        if (!completed) {
+            EXPECT_THAT(result, testing::AnyOf(0, 4)) << "allowance " << allowance << " (102: the process did not end normally)";
+        }
+    }
+    EXPECT_TRUE(completed);
+}
+
+// A file that the user moves into the backup under the name that the copy is writing is the
+// user's: a copy that then fails takes away its own file, never the one that took its name.
+TEST(FolderCopy, FileMovedOverTheOneBeingWrittenStaysWhenTheCopyFails) {
+    TempFolder place;
+    constexpr std::uint64_t kLong = 40 << 20;
+    WrittenFile(place, "Proyecto/long.wav", kLong);
+    const std::string disk = place.Folder("disk");
+    const int result = testing_support::RunWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m") != 0) return testing_support::kNoOwnMounts;
+        std::ofstream(disk + "/mine.wav") << "the user's own take";
+        bool moved = false;
+        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
+            if (moved || now.bytesDone == 0) return;
+            // Halfway through the long file: the user's take goes under its name, and the disk
+            // fills up, which fails the copy.
+            moved = true;
+            std::filesystem::rename(disk + "/mine.wav", disk + "/Proyecto_Back/long.wav");
+            const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const std::string block(1 << 20, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {}
+            ::close(filler);
+        });
+        return (moved ? 0 : 1) | (outcome.complete ? 2 : 0) |
+               (Content(disk + "/Proyecto_Back/long.wav") == "the user's own take" ? 0 : 4);
+    });
+    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
+    EXPECT_EQ(result, 0);
 }
 
 TEST(FolderCopy, LongFileReportsItsProgressAsItGoes) {

@@ -195,6 +195,37 @@ bool SystemCopyTellsItsProgress(const TempFolder& place) {
     return copied && calls > 0;
 }
 
+// The room is weighed by the files' lengths: sparse takes, each longer than half the room free,
+// need three times their length where the old backup's takes have a second name, and so free
+// nothing when replaced; without it, no more than one take's length. Each copy is stopped at its
+// first report, before its first file.
+TEST(FolderCopyOnWindows, ReplacedFileWithAnotherNameFreesNoRoom) {
+    TempFolder place;
+    ULARGE_INTEGER available{};
+    ASSERT_TRUE(::GetDiskFreeSpaceExW(Wide(place.Path()).c_str(), &available, nullptr, nullptr));
+    const std::uint64_t length = available.QuadPart / 5 * 3;
+    place.Folder("Kept");
+    for (const char* take : {"a.wav", "b.wav", "c.wav"}) {
+        place.SparseFile(std::string("Proyecto/") + take, length);
+        place.SparseFile(std::string("Proyecto_Back/") + take, length);
+        ASSERT_TRUE(::CreateHardLinkW(Wide(place / (std::string("Kept/") + take)).c_str(),
+                                      Wide(place / (std::string("Proyecto_Back/") + take)).c_str(), nullptr));
+    }
+    auto copy = [&] {
+        std::stop_source stop;
+        return platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back",
+                                    [&](const platform::CopyProgress&) { stop.request_stop(); }, stop.get_token());
+    };
+    const auto linked = copy();
+    EXPECT_FALSE(linked.complete);
+    ASSERT_TRUE(linked.shortOfRoom) << linked.failure;
+    EXPECT_GE(linked.shortOfRoom->needed, 3 * length);
+    std::filesystem::remove_all(Wide(place / "Kept"));
+    const auto alone = copy();
+    EXPECT_FALSE(alone.shortOfRoom) << alone.failure;
+    EXPECT_TRUE(alone.stopped);
+}
+
 TEST(FolderCopyOnWindows, LongFileReportsItsProgressAsItGoes) {
     TempFolder place;
     if (!SystemCopyTellsItsProgress(place)) GTEST_SKIP() << "this system's CopyFileExW calls no progress routine";
