@@ -1,7 +1,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
-#include "cleanup/CopyBack.h"
+#include "app/CopyBack.h"
 #include "platform/WindowSystem.h"
 
 #include <cstdio>

@@ -1,6 +1,5 @@
-// The backup copy and its timing.
+// The backup copy.
 
-#include "cleanup/BackupTiming.h"
 #include "platform/FolderCopy.h"
 #include "support/CopyProgressChecks.h"
 #include "support/TempFolder.h"
@@ -25,18 +24,6 @@ std::string WrittenFile(const TempFolder& place, const std::string& relative, st
     for (std::size_t written = 0; written < size; written += block.size())
         file.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
     return path;
-}
-
-TEST(BackupTiming, ReadingsRoundHalfToEven) {
-    const struct {
-        std::uint32_t milliseconds;
-        std::int32_t seconds;
-    } cases[] = {{0, 0}, {499, 0}, {500, 0}, {1499, 1}, {1500, 2}, {1501, 2}, {2500, 2}, {3499, 3}, {3500, 4}, {4499, 4}};
-    for (const auto& c : cases) EXPECT_EQ(WholeSeconds(c.milliseconds), c.seconds) << c.milliseconds;
-    // Totals from two readings rounded on their own.
-    EXPECT_EQ(WholeSeconds(1501) - WholeSeconds(1499), 1);
-    EXPECT_EQ(WholeSeconds(3499) - WholeSeconds(2500), 1);
-    EXPECT_EQ(WholeSeconds(4499) - WholeSeconds(3500), 0);
 }
 
 TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {

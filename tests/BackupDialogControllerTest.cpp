@@ -1,7 +1,8 @@
 // The backup-and-delete dialog's behaviour, driven from the main window as the user would,
 // through a recording fake of the controls of both windows.
 
-#include "cleanup/BackupTexts.h"
+#include "app/BackupTexts.h"
+#include "app/BackupTiming.h"
 #include "support/BackupDialogFixture.h"
 #include "support/FileContents.h"
 #include "support/FileHolder.h"
@@ -28,6 +29,19 @@ using testing_support::FileHolder;
 using testing_support::kAsking;
 using testing_support::PacedCopy;
 using testing_support::TempFolder;
+
+// The dialog's start, end and total times, read in whole seconds.
+TEST(BackupTiming, ReadingsRoundHalfToEven) {
+    const struct {
+        std::uint32_t milliseconds;
+        std::int32_t seconds;
+    } cases[] = {{0, 0}, {499, 0}, {500, 0}, {1499, 1}, {1500, 2}, {1501, 2}, {2500, 2}, {3499, 3}, {3500, 4}, {4499, 4}};
+    for (const auto& c : cases) EXPECT_EQ(WholeSeconds(c.milliseconds), c.seconds) << c.milliseconds;
+    // Totals from two readings rounded on their own.
+    EXPECT_EQ(WholeSeconds(1501) - WholeSeconds(1499), 1);
+    EXPECT_EQ(WholeSeconds(3499) - WholeSeconds(2500), 1);
+    EXPECT_EQ(WholeSeconds(4499) - WholeSeconds(3500), 0);
+}
 
 TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
     Search();

@@ -2,7 +2,7 @@
 
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
-#include "cleanup/CopyBack.h"
+#include "app/CopyBack.h"
 #include "platform/FileUse.h"
 #include "support/FakeWindowSystem.h"
 #include "support/FileHolder.h"

@@ -1,7 +1,7 @@
 // The design tables and the rules that every toolkit builds them by.
 
 #include "app/MainWindowLayout.h"
-#include "cleanup/BackupDialogLayout.h"
+#include "app/BackupDialogLayout.h"
 #include "platform/Twips.h"
 #include "platform/WindowDesign.h"
 
@@ -26,14 +26,14 @@ TEST(WindowDesign, TabOrderFollowsTheTabColumnAndSkipsWhatTakesNoFocus) {
                 testing::ElementsAre("chkSearchSubDir", "txtPath", "cmdBrowserFolder", "lstResult", "cmdStop", "cmdBorrado",
                                      "chkTipos(3)", "chkTipos(0)", "chkTipos(1)", "chkTipos(2)", "cmdSalir", "chkAsociados",
                                      "lstResto", "CheckRutaResult", "CheckRutaResto", "cmdNuevaBusqueda"));
-    EXPECT_THAT(Names(platform::TabOrder(cleanup::BackupDialogDesign().controls)),
+    EXPECT_THAT(Names(platform::TabOrder(app::BackupDialogDesign().controls)),
                 testing::ElementsAre("cmdSalir", "cmdOpcion(2)", "cmdOpcion(1)", "cmdOpcion(0)"));
 }
 
 TEST(WindowDesign, FocusStartsAtTheFirstShownEnabledControlOfTheTabOrder) {
     EXPECT_STREQ(platform::FirstFocus(app::MainWindowDesign().controls)->name, "chkSearchSubDir");
     // "Salir" comes first in the dialog's tab order, but is hidden until a backup is made.
-    EXPECT_STREQ(platform::FirstFocus(cleanup::BackupDialogDesign().controls)->name, "cmdOpcion(2)");
+    EXPECT_STREQ(platform::FirstFocus(app::BackupDialogDesign().controls)->name, "cmdOpcion(2)");
     const platform::ControlRow none[] = {
         {"off", platform::ControlKind::Button, "", "", "", "", false, CheckValue::Unchecked, "", 0, 0, 1, 1, 0},
         {"label", platform::ControlKind::Label, "", "", "", "", true, CheckValue::Unchecked, "", 0, 0, 1, 1, 1},
@@ -42,7 +42,7 @@ TEST(WindowDesign, FocusStartsAtTheFirstShownEnabledControlOfTheTabOrder) {
 }
 
 TEST(WindowDesign, EveryContainerComesBeforeWhatItHoldsAndNamesAreUnique) {
-    for (const platform::WindowDesign* design : {&app::MainWindowDesign(), &cleanup::BackupDialogDesign()}) {
+    for (const platform::WindowDesign* design : {&app::MainWindowDesign(), &app::BackupDialogDesign()}) {
         SCOPED_TRACE(design->name);
         std::set<std::string> seen;
         for (const platform::ControlRow& row : design->controls) {

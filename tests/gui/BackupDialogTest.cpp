@@ -3,8 +3,8 @@
 // copy's progress. Its behaviour is tested on the recording fake (BackupDialogControllerTest).
 
 #include "app/frmMain.h"
-#include "cleanup/BackupTexts.h"
-#include "cleanup/CopyBack.h"
+#include "app/BackupTexts.h"
+#include "app/CopyBack.h"
 #include "gui/QtServices.h"
 #include "platform/FileUse.h"
 #include "platform/qt/SpacedTextLabel.h"

@@ -1,7 +1,7 @@
 // The backup dialog over Linux's own ways: hard links in an old backup, a project deeper than
 // the descriptors that a process may hold, and the user's home, which is never cleaned.
 
-#include "cleanup/BackupTexts.h"
+#include "app/BackupTexts.h"
 #include "support/BackupDialogFixture.h"
 #include "support/FileContents.h"
 #include "support/DeepFolder.h"

@@ -5,8 +5,8 @@
 
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
-#include "cleanup/BackupDialogLayout.h"
-#include "cleanup/CopyBack.h"
+#include "app/BackupDialogLayout.h"
+#include "app/CopyBack.h"
 #include "platform/FileUse.h"
 #include "support/FakeWindowSystem.h"
 #include "support/RecordingUserInterface.h"
@@ -66,7 +66,7 @@ protected:
     // What the user can see: the shown controls of the dialog.
     static std::vector<std::string> Shown(CopyBack* dialog) {
         std::vector<std::string> names;
-        for (const platform::ControlRow& row : cleanup::BackupDialogDesign().controls)
+        for (const platform::ControlRow& row : app::BackupDialogDesign().controls)
             if (row.name != std::string("LabelCopy") && Form(dialog).Seen(row.name)) names.push_back(row.name);
         return names;
     }

@@ -3,7 +3,7 @@
 // The real backup copy, paced by the dialog's message loop, so that a test can see each figure
 // that it reports and act while it runs.
 
-#include "cleanup/CopyBack.h"
+#include "app/CopyBack.h"
 #include "platform/FolderCopy.h"
 
 #include <condition_variable>

@@ -2,8 +2,8 @@
 // takes another program holds open.
 
 #include "app/MainWindowLayout.h"
-#include "cleanup/BackupDialogLayout.h"
-#include "cleanup/BackupTexts.h"
+#include "app/BackupDialogLayout.h"
+#include "app/BackupTexts.h"
 #include "support/FileHolder.h"
 #include "support/TempFolder.h"
 #include "support/windows/ProgramRun.h"
@@ -114,7 +114,7 @@ protected:
     }
 
     HWND MainControl(std::string_view name) const { return DesignedControl(main_, app::MainWindowDesign(), name); }
-    HWND DialogControl(std::string_view name) const { return DesignedControl(dialog_, cleanup::BackupDialogDesign(), name); }
+    HWND DialogControl(std::string_view name) const { return DesignedControl(dialog_, app::BackupDialogDesign(), name); }
 
     HWND WaitForStandardDialog(HWND other = nullptr) const {
         HWND dialog = nullptr;
@@ -148,7 +148,7 @@ protected:
     void OpenBackupDialog() {
         Click(MainControl("cmdBorrado"));
         ASSERT_TRUE(
-            WaitUntil([&] { return (dialog_ = WindowOf(barrelo_->Id(), cleanup::BackupDialogDesign().caption)) != nullptr; }))
+            WaitUntil([&] { return (dialog_ = WindowOf(barrelo_->Id(), app::BackupDialogDesign().caption)) != nullptr; }))
             << "the backup dialog did not appear";
         EXPECT_EQ(TextOf(DialogControl("Label1(0)")), backup_texts::Question());
     }

@@ -4,8 +4,8 @@
 
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
-#include "cleanup/BackupTexts.h"
-#include "cleanup/CopyBack.h"
+#include "app/BackupTexts.h"
+#include "app/CopyBack.h"
 #include "platform/FileUse.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/Win32Window.h"

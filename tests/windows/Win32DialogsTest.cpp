@@ -5,7 +5,7 @@
 #include "windows/Win32Probe.h"
 
 #include "app/MainWindowLayout.h"
-#include "cleanup/BackupDialogLayout.h"
+#include "app/BackupDialogLayout.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/Win32Window.h"
 #include "platform/win32/Win32WindowSystem.h"
@@ -50,7 +50,7 @@ class Win32Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         main_ = system_.CreateWindow(app::MainWindowDesign());
-        backup_ = system_.CreateWindow(cleanup::BackupDialogDesign());
+        backup_ = system_.CreateWindow(app::BackupDialogDesign());
         main_->Show();
         backup_->Show();
     }

@@ -4,7 +4,7 @@
 #include "windows/Win32Probe.h"
 
 #include "app/MainWindowLayout.h"
-#include "cleanup/BackupDialogLayout.h"
+#include "app/BackupDialogLayout.h"
 #include "platform/win32/SpacedTextDrawing.h"
 #include "platform/win32/Win32Pictures.h"
 #include "platform/win32/Win32UserInterface.h"
@@ -23,7 +23,7 @@ using platform::WindowDesign;
 using testing_support::RectInParent;
 using testing_support::WindowText;
 
-const WindowDesign* const kDesigns[] = {&app::MainWindowDesign(), &cleanup::BackupDialogDesign()};
+const WindowDesign* const kDesigns[] = {&app::MainWindowDesign(), &app::BackupDialogDesign()};
 
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[64] = {};
@@ -180,7 +180,7 @@ TEST_F(Win32Windows, BordersFollowTheDesigns) {
     const struct {
         const WindowDesign& design;
         bool toolWindow;
-    } cases[] = {{app::MainWindowDesign(), true}, {cleanup::BackupDialogDesign(), false}};
+    } cases[] = {{app::MainWindowDesign(), true}, {app::BackupDialogDesign(), false}};
     for (const auto& c : cases) {
         const auto window = Create(c.design);
         const LONG_PTR style = ::GetWindowLongPtrW(window->Hwnd(), GWL_STYLE);
@@ -201,7 +201,7 @@ TEST_F(Win32Windows, FocusStartsAtTheFirstUsableControlAndTabFollowsTheTabColumn
          {"chkSearchSubDir", "txtPath", "cmdBrowserFolder", "lstResult", "cmdBorrado", "chkTipos(3)", "chkTipos(0)",
           "chkTipos(1)", "chkTipos(2)", "cmdSalir", "chkAsociados", "lstResto", "CheckRutaResult", "CheckRutaResto",
           "cmdNuevaBusqueda", "chkSearchSubDir"}},
-        {cleanup::BackupDialogDesign(), {"cmdOpcion(2)", "cmdOpcion(1)", "cmdOpcion(0)", "cmdOpcion(2)"}},
+        {app::BackupDialogDesign(), {"cmdOpcion(2)", "cmdOpcion(1)", "cmdOpcion(0)", "cmdOpcion(2)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.design.name);
@@ -257,7 +257,7 @@ TEST_F(Win32Windows, PicturesAreDecodedFromTheProgramsResourcesAndShownUnscaled)
 }
 
 TEST_F(Win32Windows, LabelsShowTheirBackgroundColours) {
-    const auto window = Create(cleanup::BackupDialogDesign());
+    const auto window = Create(app::BackupDialogDesign());
     const struct {
         const char* label;
         COLORREF colour;

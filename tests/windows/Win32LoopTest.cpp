@@ -6,7 +6,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/ProgramLifetime.h"
 #include "app/frmMain.h"
-#include "cleanup/CopyBack.h"
+#include "app/CopyBack.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/Win32Window.h"
 #include "platform/win32/Win32WindowSystem.h"

@@ -9,7 +9,7 @@
 // cancels the dialog and closes the program.
 
 #include "app/MainWindowLayout.h"
-#include "cleanup/BackupDialogLayout.h"
+#include "app/BackupDialogLayout.h"
 #include "support/TempFolder.h"
 #include "support/windows/ProgramRun.h"
 #include "support/windows/WindowDriver.h"
@@ -58,11 +58,11 @@ void Tour() {
 
     Click(DesignedControl(main, app::MainWindowDesign(), "cmdBorrado"));
     HWND dialog = nullptr;
-    Require(WaitUntil([&] { return (dialog = WindowOf(barrelo.Id(), cleanup::BackupDialogDesign().caption)) != nullptr; }),
+    Require(WaitUntil([&] { return (dialog = WindowOf(barrelo.Id(), app::BackupDialogDesign().caption)) != nullptr; }),
             "the backup dialog did not appear");
     Pose("dialog", dialog);
 
-    Click(DesignedControl(dialog, cleanup::BackupDialogDesign(), "cmdOpcion(2)"));
+    Click(DesignedControl(dialog, app::BackupDialogDesign(), "cmdOpcion(2)"));
     Click(DesignedControl(main, app::MainWindowDesign(), "cmdSalir"));
     Require(barrelo.WaitForExit().has_value(), "barrelo.exe did not end");
 }

@@ -1,4 +1,4 @@
-#include "cleanup/BackupTiming.h"
+#include "app/BackupTiming.h"
 
 std::int32_t WholeSeconds(std::uint32_t milliseconds) {
     const std::uint32_t whole = milliseconds / 1000;

@@ -2,7 +2,7 @@
 
 #include "platform/WindowDesign.h"
 
-namespace cleanup {
+namespace app {
 
 // The backup dialog's client size at design, in twips, which its load keeps.
 inline constexpr int kBackupClientWidthTwips = 5235;
@@ -12,4 +12,4 @@ inline constexpr int kBackupClientHeightTwips = 4665;
 // control in stacking order within its container.
 const platform::WindowDesign& BackupDialogDesign();
 
-} // namespace cleanup
+} // namespace app

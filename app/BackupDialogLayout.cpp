@@ -1,6 +1,6 @@
-#include "cleanup/BackupDialogLayout.h"
+#include "app/BackupDialogLayout.h"
 
-namespace cleanup {
+namespace app {
 namespace {
 
 using platform::ControlRow;
@@ -43,4 +43,4 @@ constexpr platform::WindowDesign kDesign = {
 
 const platform::WindowDesign& BackupDialogDesign() { return kDesign; }
 
-} // namespace cleanup
+} // namespace app

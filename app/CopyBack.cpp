@@ -1,9 +1,9 @@
-#include "cleanup/CopyBack.h"
+#include "app/CopyBack.h"
 
 #include "app/frmMain.h"
-#include "cleanup/BackupDialogLayout.h"
-#include "cleanup/BackupTexts.h"
-#include "cleanup/BackupTiming.h"
+#include "app/BackupDialogLayout.h"
+#include "app/BackupTexts.h"
+#include "app/BackupTiming.h"
 #include "platform/CleanupFolder.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopy.h"
@@ -48,7 +48,7 @@ std::shared_ptr<CopyBack> CopyBack::Open(frmMain& main) {
 
 CopyBack::CopyBack(Private, frmMain& main)
     : main_(main.weak_from_this()), windows_(main.Services().windows), ui_(main.Services().ui),
-      window_(windows_.CreateWindow(cleanup::BackupDialogDesign())),
+      window_(windows_.CreateWindow(app::BackupDialogDesign())),
       copier_([](const std::string& source, const std::string& destination, const platform::CopyProgressReport& report,
                  std::stop_token stop) { return platform::CopyFolder(source, destination, report, std::move(stop)); }) {
     platform::Window& form = *window_;
@@ -78,7 +78,7 @@ void CopyBack::Form_Load() {
     Label1[0]->SetText(backup_texts::Question());
     Label1[0]->SetShown(true);
     Label1[1]->SetShown(false);
-    window_->SetClientSize(cleanup::kBackupClientWidthTwips, cleanup::kBackupClientHeightTwips);
+    window_->SetClientSize(app::kBackupClientWidthTwips, app::kBackupClientHeightTwips);
     LabelTime[0]->SetShown(false);
     LabelTime[1]->SetShown(false);
     LabelTotal->SetShown(false);
