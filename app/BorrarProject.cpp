@@ -14,7 +14,7 @@ void frmMain::BorrarProject(const std::optional<platform::BackupRecord>& copied)
         const CleanupChoices choices{bBorrarAsociados, CheckRutaResto->Value() == platform::CheckValue::Checked};
         platform::CleanupFolder folder(searchedFolder_);
         // A folder that could not be identified when the search started held nothing to delete.
-        folder.RequireIdentity(searchedIdentity_.value_or(platform::FolderIdentity{}));
+        folder.RequireIdentity(searchedIdentity_.value_or(platform::FileIdentity{}));
         if (copied) folder.RequireBackupCopies(*copied);
         // The in-use test asks the folder that also does the deleting, which has looked at the
         // machine's processes once for the whole cleanup.

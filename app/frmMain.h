@@ -127,7 +127,7 @@ private:
     bool bSinArchivos = true;
     bool bBorrarAsociados = false;
     std::string searchedFolder_;
-    std::optional<platform::FolderIdentity> searchedIdentity_; // the folder found there when the search started
+    std::optional<platform::FileIdentity> searchedIdentity_; // the folder found there when the search started
     int searchDepth_ = 0; // searches running, a search started from a pumped message included
     int holds_ = 0;       // cleanups copying the project
     bool closed_ = false;

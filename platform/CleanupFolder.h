@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackupRecord.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileUse.h"
 
 #include <cstdint>
@@ -11,17 +12,10 @@
 
 namespace platform {
 
-// What tells one folder from another while both exist: a folder put in the place of the searched
-// one after the search (another disk mounted at the same place, a link, a copy) differs in it.
-struct FolderIdentity {
-    std::uint64_t volume = 0; // the mounted file system, or a volume's serial number
-    std::uint64_t file = 0;   // the folder's number on it: its inode, or its file index
-    bool operator==(const FolderIdentity&) const = default;
-};
-
 // The identity of the folder at `path` (links followed, as a search follows them); none when
-// there is no folder there.
-std::optional<FolderIdentity> IdentityOf(const std::string& path);
+// there is no folder there. A folder put in the place of the searched one after the search
+// (another disk mounted at the same place, a link, a copy) differs in it.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // What Delete did with a file; for a file it kept, why it stays.
 enum class Removal {
@@ -91,7 +85,7 @@ public:
 
     // The folder searched must still be the one that was there when the search started: if
     // another has taken its place, nothing is deleted and every file counts as in use.
-    void RequireIdentity(const FolderIdentity& searched);
+    void RequireIdentity(const FileIdentity& searched);
 
     // After a backup copy: a file is deleted only when the copy recorded it as copied faithfully,
     // it is still the file it was then, unchanged, and its copy is still in the backup with its

@@ -143,22 +143,22 @@ namespace {
 // A folder is told by its mount and its inode. The mount, not the device: another card from the
 // same recorder, or a clone of the disk, put in the same reader has the same device number and
 // the same inode numbers. Where the kernel has them, mount ids are never reused.
-std::optional<FolderIdentity> IdentityAt(int fd, const char* path, int flags) {
+std::optional<FileIdentity> IdentityAt(int fd, const char* path, int flags) {
     struct statx info {};
     if (::statx(fd, path, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID_UNIQUE | STATX_MNT_ID, &info) != 0 ||
         !S_ISDIR(info.stx_mode) || (info.stx_mask & (STATX_MNT_ID_UNIQUE | STATX_MNT_ID)) == 0)
         return std::nullopt;
-    return FolderIdentity{info.stx_mnt_id, info.stx_ino};
+    return FileIdentity{info.stx_mnt_id, info.stx_ino};
 }
 
 } // namespace
 
-std::optional<FolderIdentity> IdentityOf(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
     return IdentityAt(AT_FDCWD, path.c_str(), 0);
 }
 
-void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
+void CleanupFolder::RequireIdentity(const FileIdentity& searched) {
     if (!state_->folder.Valid() || IdentityAt(state_->folder.Get(), "", AT_EMPTY_PATH) != searched) {
         state_->folder = Descriptor();
         state_->parent = Descriptor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackupRecord.h"
+#include "platform/FileIdentity.h"
 
 #include <sys/stat.h>
 
@@ -12,6 +13,11 @@ inline FileStamp StampOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
             info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
+}
+
+// The identity of a file from its stat, without following a link.
+inline FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace platform

@@ -59,18 +59,6 @@ std::string Reason(int error) {
     }
 }
 
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
-struct IdentityHash {
-    std::size_t operator()(const Identity& id) const { return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1); }
-};
-
 // The folder that a walk is in. Only that one is held open: going up is by "..", checked against
 // the folder that was come down from, so a tree of any depth needs one descriptor.
 class FolderTrail {
@@ -109,8 +97,8 @@ public:
 
 private:
     Descriptor current_;
-    Identity here_;
-    std::vector<Identity> above_;
+    FileIdentity here_;
+    std::vector<FileIdentity> above_;
 };
 
 // An entry of a folder listing, with the type that the listing gives where the file system keeps
@@ -210,7 +198,7 @@ bool Walk(FolderTrail& trail, const std::string& rootPath, Visitor& visitor) {
 // which folders belong to the project.
 struct Survey {
     CopyProgress totals;
-    std::unordered_set<Identity, IdentityHash> folders;
+    std::unordered_set<FileIdentity, FileIdentityHash> folders;
     struct Room {
         std::uint64_t needed = 0;          // at the end of the copy
         std::uint64_t largestReplaced = 0; // the most that replacing one file needs beside it
@@ -409,7 +397,7 @@ public:
 
     CopyOutcome outcome;
     CopyProgress progress;
-    const std::unordered_set<Identity, IdentityHash>* projectFolders = nullptr;
+    const std::unordered_set<FileIdentity, FileIdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, int error) {
         if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,14 +30,6 @@ public:
     bool SeesEveryProcess() const { return seesEveryProcess_; }
 
 private:
-    struct FileKey {
-        std::uint64_t device;
-        std::uint64_t inode;
-        bool operator==(const FileKey&) const = default;
-    };
-    struct FileKeyHash {
-        std::size_t operator()(const FileKey& key) const { return std::hash<std::uint64_t>()(key.device * 0x9E3779B97F4A7C15ull ^ key.inode); }
-    };
 
     void ReadProcess(int procFd, const char* pid);
     // `task` is the folder of a process or of one of its threads, under /proc.
@@ -45,7 +39,7 @@ private:
                      std::uint64_t inode, bool& processMountsRead);
 
     std::unordered_map<std::uint64_t, std::uint64_t> ownMounts_; // mount id -> device, as this program sees them
-    std::unordered_set<FileKey, FileKeyHash> held_;
+    std::unordered_set<FileIdentity, FileIdentityHash> held_;
     std::unordered_set<std::uint64_t> heldOnUnknownDevice_; // inodes whose mount could not be told
     std::unordered_set<std::uint64_t> kernelInternalMounts_; // those of pipes, sockets and the like
     std::unordered_set<std::uint64_t> mountDevices_;         // the devices that ownMounts_ names

@@ -169,7 +169,7 @@ CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod) : s
 
 CleanupFolder::~CleanupFolder() = default;
 
-std::optional<FolderIdentity> IdentityOf(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
     const auto wide = LongPath(path);
     if (!wide) return std::nullopt;
     const Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareReadWrite | FILE_SHARE_DELETE, nullptr,
@@ -177,11 +177,11 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path) {
     if (!handle.Valid()) return std::nullopt;
     const auto information = InformationOf(handle.Get());
     if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-    return FolderIdentity{information->dwVolumeSerialNumber, FileIndexOf(*information)};
+    return FileIdentity{information->dwVolumeSerialNumber, FileIndexOf(*information)};
 }
 
-void CleanupFolder::RequireIdentity(const FolderIdentity& searched) {
-    if (!state_->folder.Valid() || FolderIdentity{state_->volumeSerial, state_->fileIndex} != searched) {
+void CleanupFolder::RequireIdentity(const FileIdentity& searched) {
+    if (!state_->folder.Valid() || FileIdentity{state_->volumeSerial, state_->fileIndex} != searched) {
         state_->folder = Handle();
         state_->parent = Handle();
         state_->parentOpened = false;

@@ -1,5 +1,6 @@
 #include "platform/FolderCopy.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/windows/BackupRoom.h"
 #include "platform/windows/FileStampOf.h"
 #include "platform/windows/Handle.h"
@@ -8,7 +9,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,17 +55,13 @@ bool OnlyInWriting(DWORD error) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT;
 }
 
-// A file or folder by its volume's serial number and its index on that volume, which stay the
-// same whatever name leads to it: two names with one identity are one file (a hard link) or one
-// folder (a junction, a volume mounted twice).
-using Identity = std::pair<DWORD, std::uint64_t>;
-
-std::optional<Identity> IdentityOf(const std::wstring& path) {
+// The identity of a file or folder: its volume's serial number and its index on that volume.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
     // The entry itself, never what a link of that name leads to.
     const auto information = InformationOf(path, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!information) return std::nullopt;
-    return Identity{information->dwVolumeSerialNumber,
-                    (static_cast<std::uint64_t>(information->nFileIndexHigh) << 32) | information->nFileIndexLow};
+    return FileIdentity{information->dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information->nFileIndexHigh) << 32) | information->nFileIndexLow};
 }
 
 struct Entry {
@@ -112,7 +109,7 @@ DWORD ListFolder(const std::wstring& folder, std::vector<Entry>& entries) {
 // which folders belong to the project.
 struct Survey {
     CopyProgress totals;
-    std::set<Identity> folders;
+    std::unordered_set<FileIdentity, FileIdentityHash> folders;
     std::optional<RoomAtBackup> room;
     bool backupExisted = false;
     std::uint64_t roomNeeded = 0;      // at the end of the copy
@@ -188,7 +185,7 @@ private:
     struct Written {
         std::wstring path;
         bool folder;
-        Identity identity;
+        FileIdentity identity;
     };
     std::vector<Written> written_;
 };
@@ -201,7 +198,7 @@ public:
 
     CopyOutcome outcome;
     CopyProgress progress;
-    const std::set<Identity>* projectFolders = nullptr;
+    const std::unordered_set<FileIdentity, FileIdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, DWORD error) {
         if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);

@@ -92,7 +92,7 @@ TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
     const std::string reader = scratch / "lector";
     std::string why;
     std::vector<std::string> found;
-    std::optional<platform::FolderIdentity> searched;
+    std::optional<platform::FileIdentity> searched;
     {
         const auto first = ScopedMount::Image("ext4", cards[0], reader, why);
         if (!first) GTEST_SKIP() << why;
