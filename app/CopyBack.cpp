@@ -85,10 +85,13 @@ void CopyBack::Form_Load() {
     LabelFin->SetShown(false);
 }
 
-// Brings the dialog to the front. The window system places it; the design centres it.
-std::int32_t CopyBack::VentanaEncima(platform::WindowHandle, bool bEncima) {
-    window_->BringToFront();
-    return bEncima ? 1 : 0;
+// Brings the dialog's window `hWnd` to the front when `bEncima`; 1 when the handle is the dialog's,
+// 0 for any other window, which it leaves alone. The window system places the window; the design
+// centres it.
+std::int32_t CopyBack::VentanaEncima(platform::WindowHandle hWnd, bool bEncima) {
+    if (hWnd != window_->Handle()) return 0;
+    if (bEncima) window_->BringToFront();
+    return 1;
 }
 
 // The close box during the copy stops it, as soon as the file being copied is done; the dialog
