@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -361,118 +362,75 @@ TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
     EXPECT_EQ(result, 0);
 }
 
-// A project folder that is another disk mounted there cannot share its blocks with the backup:
-// its files need their room even where the project's other files share theirs.
-TEST(FolderCopy, FilesOfAnotherDiskInTheProjectNeedTheirRoomWhereCopiesShareBlocks) {
-    TempFolder place;
-    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
-    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
-    const std::string disk = place.Folder("disk");
-    const int result = testing_support::RunWithOwnMounts([&] {
-        std::string why;
-        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
-        if (!mount) return testing_support::kNoOwnMounts;
-        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
-        const auto other = testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why);
-        if (!other) return testing_support::kNoOwnMounts;
-        WrittenFile(place, "disk/Proyecto/Otro/long.wav", 70 << 20);
-        // What is left free on the btrfs disk holds less than the other disk's take.
-        struct statvfs volume {};
-        auto free = [&] {
-            // btrfs counts the room of what it has written out.
-            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
-            ::syncfs(fd);
-            ::close(fd);
-            ::statvfs(disk.c_str(), &volume);
-            return volume.f_bavail * volume.f_frsize;
-        };
-        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
-        if (free() >= 70u << 20) return 1;
-        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
-        return (outcome.complete ? 2 : 0) | (outcome.shortOfRoom ? 0 : 4) |
-               (std::filesystem::exists(disk + "/Proyecto_Back") ? 8 : 0);
-    });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
-    EXPECT_EQ(result, 0);
+// Marks a folder on btrfs to keep its files' blocks in place, without copy-on-write; false where
+// it cannot be marked.
+bool WithoutCopyOnWrite(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool marked = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_NOCOW_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    return marked;
 }
 
-// On btrfs a file kept without copy-on-write cannot share its blocks with one that is not: where
-// the project's other files share theirs with the backup, such a file still needs its room.
+// Where a clone into the backup's folder shows that copies share their blocks, the files that
+// cannot share theirs still need their room: a project folder that is another disk mounted there,
+// a project folder kept without copy-on-write, and an old backup's folder kept so. Each project
+// holds a small take that can share and a 70 MB one that cannot, on a btrfs disk with less than
+// 70 MB free: the copy does not begin.
 TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
-    TempFolder place;
-    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
-    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
-    const std::string disk = place.Folder("disk");
-    const int result = testing_support::RunWithOwnMounts([&] {
-        std::string why;
-        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
-        if (!mount) return testing_support::kNoOwnMounts;
-        // btrfs lists a folder in the order its entries were made: the take that can share comes first.
-        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
-        std::filesystem::create_directories(disk + "/Proyecto/SinCoW");
-        const int folder = ::open((disk + "/Proyecto/SinCoW").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
-                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
-        ::close(folder);
-        if (!noCopyOnWrite) return 1;
-        WrittenFile(place, "disk/Proyecto/SinCoW/long.wav", 70 << 20);
-        struct statvfs volume {};
-        auto free = [&] {
-            // btrfs counts the room of what it has written out.
-            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
-            ::syncfs(fd);
-            ::close(fd);
-            ::statvfs(disk.c_str(), &volume);
-            return volume.f_bavail * volume.f_frsize;
-        };
-        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
-        if (free() >= 70u << 20) return 2;
-        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
-        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
-               (std::filesystem::exists(disk + "/Proyecto_Back") ? 16 : 0);
-    });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
-    EXPECT_EQ(result, 0);
-}
-
-// The same where the old backup's folder is the one written in place: its new files cannot share
-// the blocks of the project's, however the clone into the backup's own folder went.
-TEST(FolderCopy, FilesCopiedIntoABackupFolderWrittenInPlaceNeedTheirRoom) {
-    TempFolder place;
-    const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
-    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
-    const std::string disk = place.Folder("disk");
-    const int result = testing_support::RunWithOwnMounts([&] {
-        std::string why;
-        const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
-        if (!mount) return testing_support::kNoOwnMounts;
-        WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
-        WrittenFile(place, "disk/Proyecto/Sub/long.wav", 70 << 20);
-        std::filesystem::create_directories(disk + "/Proyecto_Back/Sub");
-        const int folder = ::open((disk + "/Proyecto_Back/Sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        const bool noCopyOnWrite = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
-                                   (flags |= FS_NOCOW_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
-        ::close(folder);
-        if (!noCopyOnWrite) return 1;
-        struct statvfs volume {};
-        auto free = [&] {
-            // btrfs counts the room of what it has written out.
-            const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
-            ::syncfs(fd);
-            ::close(fd);
-            ::statvfs(disk.c_str(), &volume);
-            return volume.f_bavail * volume.f_frsize;
-        };
-        for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
-        if (free() >= 70u << 20) return 2;
-        const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
-        return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
-               (std::filesystem::exists(disk + "/Proyecto_Back/take.wav") ? 16 : 0);
-    });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
-    EXPECT_EQ(result, 0);
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& disk, std::vector<std::unique_ptr<testing_support::ScopedMount>>& mounts)> make;
+    } cases[] = {
+        {"another disk mounted in the project",
+         [](const std::string& disk, auto& mounts) {
+             std::string why;
+             mounts.push_back(testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why));
+             return mounts.back() != nullptr;
+         }},
+        {"a project folder without copy-on-write",
+         [](const std::string& disk, auto&) { return WithoutCopyOnWrite(disk + "/Proyecto/Otro"); }},
+        {"an old backup's folder without copy-on-write",
+         [](const std::string& disk, auto&) {
+             std::filesystem::create_directories(disk + "/Proyecto/Otro");
+             return WithoutCopyOnWrite(disk + "/Proyecto_Back/Otro");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder place;
+        const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
+        if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+        const std::string disk = place.Folder("disk");
+        const int result = testing_support::RunWithOwnMounts([&] {
+            std::string why;
+            const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
+            if (!mount) return testing_support::kNoOwnMounts;
+            // btrfs lists a folder in the order its entries were made: the take that can share comes first.
+            WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
+            std::vector<std::unique_ptr<testing_support::ScopedMount>> mounts;
+            if (!c.make(disk, mounts)) return 1;
+            WrittenFile(place, "disk/Proyecto/Otro/long.wav", 70 << 20);
+            struct statvfs volume {};
+            auto free = [&] {
+                // btrfs counts the room of what it has written out.
+                const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+                ::syncfs(fd);
+                ::close(fd);
+                ::statvfs(disk.c_str(), &volume);
+                return volume.f_bavail * volume.f_frsize;
+            };
+            for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+            if (free() >= 70u << 20) return 2;
+            const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
+            return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
+                   (std::filesystem::exists(disk + "/Proyecto_Back/take.wav") ? 16 : 0);
+        });
+        if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
+        EXPECT_EQ(result, 0);
+    }
 }
 
 TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
