@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CleanupFolder.h"
+#include "platform/FolderCopy.h"
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,36 @@ inline std::string Total(std::int32_t seconds) { return "Tiempo total: " + std::
 inline std::string Progress(const std::string& filesDone, const std::string& filesTotal, const std::string& bytesDone,
                             const std::string& bytesTotal) {
     return "Copiados " + filesDone + " de " + filesTotal + " archivos, " + bytesDone + " de " + bytesTotal;
+}
+
+// What went wrong first in a copy, as the user reads it: the path it concerns, then why.
+inline std::string CopyFailureText(const platform::CopyFailure& failure) {
+    using platform::CopyProblem;
+    std::string why;
+    switch (failure.problem) {
+    case CopyProblem::None: return "";
+    case CopyProblem::NoProjectFolder: return "no se ha indicado la carpeta del proyecto";
+    case CopyProblem::BackupInsideProject: why = "la carpeta de seguridad quedaría dentro de la carpeta del proyecto"; break;
+    case CopyProblem::MovedDuringCopy: why = "la carpeta se ha movido durante la copia"; break;
+    case CopyProblem::ChangedDuringCopy: why = "ha cambiado durante la copia"; break;
+    case CopyProblem::SameFileAsProject: why = "es el mismo archivo que el del proyecto (un enlace duro), no una copia"; break;
+    case CopyProblem::ProjectFolder: why = "es una carpeta del proyecto, no una copia"; break;
+    case CopyProblem::LinkNotCopied: why = "no se puede copiar el enlace"; break;
+    case CopyProblem::NoSpace: why = "no queda espacio en el disco"; break;
+    case CopyProblem::TooBig: why = "el archivo es demasiado grande para el disco"; break;
+    case CopyProblem::AccessDenied: why = "permiso denegado"; break;
+    case CopyProblem::ReadOnlyDisk: why = "el disco es de solo lectura"; break;
+    case CopyProblem::NotFound: why = "no existe"; break;
+    case CopyProblem::NotAFolder: why = "no es una carpeta"; break;
+    case CopyProblem::FolderInTheWay: why = "ya existe una carpeta con ese nombre"; break;
+    case CopyProblem::DiskError: why = "error de lectura o escritura en el disco"; break;
+    case CopyProblem::PathTooLong: why = "la ruta es demasiado larga"; break;
+    case CopyProblem::IsLink: why = "es un enlace simbólico"; break;
+    case CopyProblem::TooManyOpen: why = "demasiados archivos abiertos"; break;
+    case CopyProblem::InUse: why = "otro programa lo tiene abierto"; break;
+    case CopyProblem::System: why = "error del sistema " + std::to_string(failure.systemError); break;
+    }
+    return failure.path.empty() ? why : failure.path + ": " + why;
 }
 
 // An incomplete copy takes away the files it copied; those it could not are said to stay.

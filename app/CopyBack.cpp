@@ -239,7 +239,7 @@ bool CopyBack::CopiarProject() {
     IgnoreFailure([&] {
         platform::CopyOutcome outcome = RunCopy(source, *engine);
         made = outcome.complete;
-        failure_ = std::move(outcome.failure);
+        failure_ = backup_texts::CopyFailureText(outcome.failure);
         copyStopped_ = outcome.stopped;
         shortOfRoom_ = outcome.shortOfRoom;
         leftInBackup_ = outcome.leftInBackup;

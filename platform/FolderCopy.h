@@ -16,11 +16,43 @@ struct BackupRoom {
     std::uint64_t available = 0;
 };
 
+// What went wrong first in a copy, for the windows to tell the user in their words.
+enum class CopyProblem {
+    None,
+    NoProjectFolder,     // no folder to copy was named
+    BackupInsideProject, // the backup's folder would lie inside the project's
+    MovedDuringCopy,     // a folder of the project moved elsewhere during the copy
+    ChangedDuringCopy,   // a file shrank or changed its kind during its copy
+    SameFileAsProject,   // a backup file is the project's own under another name (a hard link)
+    ProjectFolder,       // a backup folder is one of the project's (a bind mount, a junction)
+    LinkNotCopied,       // a folder link that could not be made again
+    NoSpace,
+    TooBig,              // a file larger than the backup's disk takes
+    AccessDenied,
+    ReadOnlyDisk,
+    NotFound,
+    NotAFolder,
+    FolderInTheWay,      // a folder where a file is to go
+    DiskError,
+    PathTooLong,
+    IsLink,
+    TooManyOpen,
+    InUse,               // another program holds it without letting it be read
+    System,              // any other failure of the system: systemError tells which
+};
+
+struct CopyFailure {
+    CopyProblem problem = CopyProblem::None;
+    std::string path;     // the file or folder that it concerns
+    long systemError = 0; // the system's own error number, where the system gave one
+    bool Failed() const { return problem != CopyProblem::None; }
+};
+
 struct CopyOutcome {
     bool complete = false;   // every file and subfolder was copied and is on the disk
     bool stopped = false;    // stopped when asked, before its end
     std::optional<BackupRoom> shortOfRoom; // not begun: the copy would not fit on the backup's disk
-    std::string failure;     // otherwise, what went wrong first, in Spanish, naming the path
+    CopyFailure failure;     // otherwise, what went wrong first
     BackupRecord copied;     // the files whose copy holds what they held while they were copied
     // Of the files and links that an incomplete copy wrote under names new to the backup, those
     // that could not be removed again.

@@ -1,6 +1,7 @@
 // The backup copy.
 
 #include "platform/FolderCopy.h"
+#include "support/CopyFailureText.h"
 #include "support/CopyProgressChecks.h"
 #include "support/TempFolder.h"
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::Text;
 
 using testing_support::TempFolder;
 
@@ -32,7 +35,7 @@ TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {
 
     auto missing = platform::CopyFolder(place / "Missing", place / "Missing_Back");
     EXPECT_FALSE(missing.complete);
-    EXPECT_NE(missing.failure.find("no existe"), std::string::npos) << missing.failure;
+    EXPECT_NE(Text(missing.failure).find("no existe"), std::string::npos) << missing.failure;
 
     auto empty = platform::CopyFolder("", "_Back");
     EXPECT_FALSE(empty.complete);
@@ -40,13 +43,13 @@ TEST(FolderCopy, FailuresAreReportedWithTheirPlace) {
     // A folder with a trailing separator puts its backup inside itself, like a drive root's.
     auto inside = platform::CopyFolder(place / "Proyecto/", place / "Proyecto/_Back");
     EXPECT_FALSE(inside.complete);
-    EXPECT_NE(inside.failure.find("dentro"), std::string::npos) << inside.failure;
+    EXPECT_NE(Text(inside.failure).find("dentro"), std::string::npos) << inside.failure;
     EXPECT_FALSE(std::filesystem::exists(place / "Proyecto/_Back"));
 
     place.File("Blocked_Back", "a file where the backup folder should go");
     auto blocked = platform::CopyFolder(place / "Proyecto", place / "Blocked_Back");
     EXPECT_FALSE(blocked.complete);
-    EXPECT_NE(blocked.failure.find("Blocked_Back"), std::string::npos) << blocked.failure;
+    EXPECT_NE(Text(blocked.failure).find("Blocked_Back"), std::string::npos) << blocked.failure;
 }
 
 TEST(FolderCopy, ProgressGoesFromTheTotalsToTheLastFile) {

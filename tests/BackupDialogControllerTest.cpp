@@ -257,7 +257,7 @@ TEST_F(BackupDialog, BackupThatWouldNotFitIsNotBegunAndSaysWhatItNeeds) {
     dialog->CopyWith([](const std::string&, const std::string&, const platform::CopyProgressReport&, std::stop_token) {
         platform::CopyOutcome outcome;
         outcome.shortOfRoom = platform::BackupRoom{3u << 20, 3u << 19};
-        outcome.failure = "no queda espacio en el disco";
+        outcome.failure = {platform::CopyProblem::NoSpace, "Proyecto_Back"};
         return outcome;
     });
     Answer(dialog, "cmdOpcion(0)");

@@ -3,6 +3,7 @@
 
 #include "platform/CleanupFolder.h"
 #include "platform/FolderCopy.h"
+#include "support/CopyFailureText.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
 #include "support/SearchRecorder.h"
@@ -16,6 +17,8 @@
 #include <functional>
 
 namespace {
+
+using testing_support::Text;
 
 using testing::ElementsAre;
 using testing_support::CleanUp;

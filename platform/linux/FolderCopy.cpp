@@ -35,27 +35,28 @@ constexpr int kChangedDuringCopy = -4;
 // the wrong disk.
 bool OnlyInWriting(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS || error == EFBIG; }
 
-std::string Reason(int error) {
+// What the system's error, or one of the copy's own, means for the user.
+CopyProblem ProblemOf(int error) {
     switch (error) {
-    case kMovedDuringCopy: return "la carpeta se ha movido durante la copia";
-    case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
-    case kProjectFolder: return "es una carpeta del proyecto, no una copia";
-    case kChangedDuringCopy: return "ha cambiado durante la copia";
+    case kMovedDuringCopy: return CopyProblem::MovedDuringCopy;
+    case kSameFileAsProject: return CopyProblem::SameFileAsProject;
+    case kProjectFolder: return CopyProblem::ProjectFolder;
+    case kChangedDuringCopy: return CopyProblem::ChangedDuringCopy;
     case ENOSPC:
-    case EDQUOT: return "no queda espacio en el disco";
-    case EFBIG: return "el archivo es demasiado grande para el disco";
+    case EDQUOT: return CopyProblem::NoSpace;
+    case EFBIG: return CopyProblem::TooBig;
     case EACCES:
-    case EPERM: return "permiso denegado";
-    case EROFS: return "el disco es de solo lectura";
-    case ENOENT: return "no existe";
-    case ENOTDIR: return "no es una carpeta";
-    case EISDIR: return "ya existe una carpeta con ese nombre";
-    case EIO: return "error de lectura o escritura en el disco";
-    case ENAMETOOLONG: return "la ruta es demasiado larga";
-    case ELOOP: return "es un enlace simbólico";
+    case EPERM: return CopyProblem::AccessDenied;
+    case EROFS: return CopyProblem::ReadOnlyDisk;
+    case ENOENT: return CopyProblem::NotFound;
+    case ENOTDIR: return CopyProblem::NotAFolder;
+    case EISDIR: return CopyProblem::FolderInTheWay;
+    case EIO: return CopyProblem::DiskError;
+    case ENAMETOOLONG: return CopyProblem::PathTooLong;
+    case ELOOP: return CopyProblem::IsLink;
     case EMFILE:
-    case ENFILE: return "demasiados archivos abiertos";
-    default: return "error del sistema " + std::to_string(error);
+    case ENFILE: return CopyProblem::TooManyOpen;
+    default: return CopyProblem::System;
     }
 }
 
@@ -400,7 +401,7 @@ public:
     const std::unordered_set<FileIdentity, FileIdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, int error) {
-        if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
+        if (!outcome.failure.Failed()) outcome.failure = {ProblemOf(error), path, error > 0 ? error : 0};
     }
 
     void Report() {
@@ -423,11 +424,11 @@ public:
     // Once the walk is over: a complete copy is put on the disk, an incomplete one takes away
     // what it wrote.
     void Conclude() {
-        if (outcome.failure.empty() && !outcome.stopped) Flush();
+        if (!outcome.failure.Failed() && !outcome.stopped) Flush();
         // A stop asked for after the last file, while the copy went to the disk, still stops it:
         // the user was told that it would.
         if (stop_.stop_requested()) outcome.stopped = true;
-        outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        outcome.complete = !outcome.failure.Failed() && !outcome.stopped;
         concluded_ = true;
         if (outcome.complete) return;
         destination_.reset();
@@ -760,14 +761,14 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
         return copier.outcome;
     };
     if (source.empty()) {
-        copier.outcome.failure = "no se ha indicado la carpeta del proyecto";
+        copier.outcome.failure = {CopyProblem::NoProjectFolder, source};
         return copier.outcome;
     }
     Descriptor sourceRoot(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat sourceInfo {};
     if (!sourceRoot.Valid() || ::fstat(sourceRoot.Get(), &sourceInfo) != 0) return failed(source, errno);
     if (IsSameOrInside(ResolvedPath(destination), ResolvedPath(source))) {
-        copier.outcome.failure = destination + ": la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
+        copier.outcome.failure = {CopyProblem::BackupInsideProject, destination};
         return copier.outcome;
     }
     FolderTrail sourceTrail(std::move(sourceRoot), sourceInfo);
@@ -787,7 +788,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     const std::uint64_t needed = survey.shares ? survey.roomApart.Total() : survey.room.Total();
     if (survey.disk && needed > survey.disk->available) {
         copier.outcome.shortOfRoom = BackupRoom{needed, survey.disk->available};
-        copier.outcome.failure = destination + ": " + Reason(ENOSPC);
+        copier.outcome.failure = {CopyProblem::NoSpace, destination, ENOSPC};
         return copier.outcome;
     }
     if (stop.stop_requested()) {

@@ -24,28 +24,29 @@ constexpr DWORD kProjectFolder = 0xE0000003;
 // A long file reports its progress at every piece of this size.
 constexpr std::uint64_t kPiece = 32 << 20;
 
-std::string Reason(DWORD error) {
+// What the system's error, or one of the copy's own, means for the user.
+CopyProblem ProblemOf(DWORD error) {
     switch (error) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "no queda espacio en el disco";
-    case ERROR_ACCESS_DENIED: return "permiso denegado";
-    case ERROR_WRITE_PROTECT: return "el disco es de solo lectura";
+    case ERROR_HANDLE_DISK_FULL: return CopyProblem::NoSpace;
+    case ERROR_ACCESS_DENIED: return CopyProblem::AccessDenied;
+    case ERROR_WRITE_PROTECT: return CopyProblem::ReadOnlyDisk;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return "no existe";
-    case ERROR_DIRECTORY: return "no es una carpeta";
-    case ERROR_ALREADY_EXISTS: return "ya existe una carpeta con ese nombre";
+    case ERROR_PATH_NOT_FOUND: return CopyProblem::NotFound;
+    case ERROR_DIRECTORY: return CopyProblem::NotAFolder;
+    case ERROR_ALREADY_EXISTS: return CopyProblem::FolderInTheWay;
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
     case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT: return "error de lectura o escritura en el disco";
-    case ERROR_FILENAME_EXCED_RANGE: return "la ruta es demasiado larga";
-    case ERROR_TOO_MANY_OPEN_FILES: return "demasiados archivos abiertos";
+    case ERROR_WRITE_FAULT: return CopyProblem::DiskError;
+    case ERROR_FILENAME_EXCED_RANGE: return CopyProblem::PathTooLong;
+    case ERROR_TOO_MANY_OPEN_FILES: return CopyProblem::TooManyOpen;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "otro programa lo tiene abierto";
-    case kLinkNotCopied: return "no se puede copiar el enlace";
-    case kSameFileAsProject: return "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
-    case kProjectFolder: return "es una carpeta del proyecto, no una copia";
-    default: return "error del sistema " + std::to_string(error);
+    case ERROR_LOCK_VIOLATION: return CopyProblem::InUse;
+    case kLinkNotCopied: return CopyProblem::LinkNotCopied;
+    case kSameFileAsProject: return CopyProblem::SameFileAsProject;
+    case kProjectFolder: return CopyProblem::ProjectFolder;
+    default: return CopyProblem::System;
     }
 }
 
@@ -201,7 +202,7 @@ public:
     const std::unordered_set<FileIdentity, FileIdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, DWORD error) {
-        if (outcome.failure.empty()) outcome.failure = path + ": " + Reason(error);
+        if (!outcome.failure.Failed()) outcome.failure = {ProblemOf(error), path, error < 0xE0000000 ? static_cast<long>(error) : 0};
     }
 
     void Report() {
@@ -252,7 +253,7 @@ public:
     void Conclude() {
         // A stop asked for after the last file still stops it: the user was told that it would.
         if (stop_.stop_requested()) outcome.stopped = true;
-        outcome.complete = outcome.failure.empty() && !outcome.stopped;
+        outcome.complete = !outcome.failure.Failed() && !outcome.stopped;
         if (!outcome.complete) outcome.leftInBackup = written_.Remove();
     }
 
@@ -496,7 +497,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
         return copier.outcome;
     };
     if (source.empty()) {
-        copier.outcome.failure = "no se ha indicado la carpeta del proyecto";
+        copier.outcome.failure = {CopyProblem::NoProjectFolder, source};
         return copier.outcome;
     }
     const auto sourceLong = LongPath(source);
@@ -508,7 +509,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     if ((folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(source, ERROR_DIRECTORY);
     const std::wstring resolvedSource = ResolvedFolder(*sourceLong).value_or(*sourceLong);
     if (IsSameOrInside(*destinationLong, *sourceLong) || IsSameOrInside(ResolvedDestination(*destinationLong), resolvedSource)) {
-        copier.outcome.failure = destination + ": la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
+        copier.outcome.failure = {CopyProblem::BackupInsideProject, destination};
         return copier.outcome;
     }
 
@@ -520,7 +521,7 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     // takes away what it wrote.
     if (survey.room && survey.Needed() > survey.room->available) {
         copier.outcome.shortOfRoom = BackupRoom{survey.Needed(), survey.room->available};
-        copier.outcome.failure = destination + ": " + Reason(ERROR_DISK_FULL);
+        copier.outcome.failure = {CopyProblem::NoSpace, destination, ERROR_DISK_FULL};
         return copier.outcome;
     }
     if (stop.stop_requested()) {

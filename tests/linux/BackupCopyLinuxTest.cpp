@@ -2,6 +2,7 @@
 // descriptors.
 
 #include "platform/FolderCopy.h"
+#include "support/CopyFailureText.h"
 #include "support/FileContents.h"
 #include "support/AllocationFailure.h"
 #include "support/ChildProcess.h"
@@ -30,6 +31,8 @@
 #include <sstream>
 
 namespace {
+
+using testing_support::Text;
 
 using testing_support::Content;
 
@@ -125,7 +128,7 @@ TEST(FolderCopy, UnreadableFileFailsTheCopyWhichTakesAwayOnlyWhatItWrote) {
 
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-        return (outcome.complete ? 1 : 0) | (outcome.failure.find("secret.wav") != std::string::npos ? 0 : 2) |
+        return (outcome.complete ? 1 : 0) | (Text(outcome.failure).find("secret.wav") != std::string::npos ? 0 : 2) |
                (outcome.leftInBackup == 0 ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
@@ -171,7 +174,7 @@ TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
 
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Sesion/take.wav" +
+    EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Sesion/take.wav" +
                                    ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Content(take), "the only recording");
     EXPECT_EQ(Info(take).st_nlink, 2u); // the backup's name was left as it was
@@ -194,7 +197,7 @@ TEST(FolderCopy, ReadOnlyFilesAndFoldersInTheBackupAreReplacedWithoutPrivileges)
 
     const int failures = testing_support::RunUnprivileged([&] {
         const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-        if (!outcome.complete) std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+        if (!outcome.complete) std::fprintf(stderr, "%s\n", Text(outcome.failure).c_str());
         return (outcome.complete ? 0 : 1) | (Content(place / "Proyecto_Back/take.wav") == "new take" ? 0 : 2) |
                (Content(place / "Proyecto_Back/Sub/take2.wav") == "new take 2" ? 0 : 4);
     });
@@ -216,7 +219,7 @@ TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
     });
     EXPECT_TRUE(swapped);
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Z" + ": no es una carpeta");
+    EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Z" + ": no es una carpeta");
     EXPECT_EQ(Content(place / "Proyecto/Z/take.wav"), "the take");
     EXPECT_THAT(LeftoverTemporaryFiles(place / "Proyecto"), testing::IsEmpty());
 }
@@ -238,7 +241,7 @@ TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
         // Into a new backup, where the copy writes under the final names at once.
         const auto fresh = platform::CopyFolder(place / "Proyecto", disk + "/Nuevo_Back", fillDisk);
         return (outcome.complete ? 1 : 0) |
-               (outcome.failure == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
+               (Text(outcome.failure) == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
                (Content(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
                (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
                (std::filesystem::exists(disk + "/Nuevo_Back") ? 32 : 0) | (outcome.shortOfRoom || fresh.shortOfRoom ? 64 : 0);
@@ -286,7 +289,7 @@ TEST(FolderCopy, ReplacedFileWithAnotherNameFreesNoRoom) {
         WrittenFile(place, "disk/filler", 1 << 19);
         const auto again = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back");
         return (old.complete ? 0 : 1) | (again.complete ? 2 : 0) | (again.shortOfRoom ? 0 : 4) |
-               (again.failure == disk + "/Proyecto_Back: no queda espacio en el disco" ? 0 : 8);
+               (Text(again.failure) == disk + "/Proyecto_Back: no queda espacio en el disco" ? 0 : 8);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
     EXPECT_EQ(result, 0);
@@ -448,9 +451,9 @@ TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
             if (::mount((place / c.projectFolder).c_str(), (place / c.mountPoint).c_str(), nullptr, MS_BIND, nullptr) != 0)
                 return testing_support::kNoOwnMounts;
             const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
-            std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+            std::fprintf(stderr, "%s\n", Text(outcome.failure).c_str());
             return (outcome.complete ? 1 : 0) |
-                   (outcome.failure == (place / c.mountPoint) + ": es una carpeta del proyecto, no una copia" ? 0 : 2);
+                   (Text(outcome.failure) == (place / c.mountPoint) + ": es una carpeta del proyecto, no una copia" ? 0 : 2);
         });
         if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to bind folders";
         EXPECT_EQ(result, 0);
@@ -471,7 +474,7 @@ TEST(FolderCopy, DeepTreeIsCopiedWithFewDescriptors) {
         const rlimit few{64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 100;
         const auto outcome = platform::CopyFolder(project, project + "_Back");
-        std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+        std::fprintf(stderr, "%s\n", Text(outcome.failure).c_str());
         return outcome.complete ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
@@ -528,7 +531,7 @@ TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
         if (now.filesDone == 1) std::filesystem::rename(place / "Proyecto/Sub", place / "Elsewhere/Sub");
     });
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto" + ": la carpeta se ha movido durante la copia");
+    EXPECT_EQ(Text(outcome.failure), place / "Proyecto" + ": la carpeta se ha movido durante la copia");
 }
 
 TEST(FolderCopy, ReportsProgressFromItsTotalsToTheEnd) {

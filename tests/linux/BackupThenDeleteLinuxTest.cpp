@@ -4,6 +4,7 @@
 #include "cleanup/ProjectCleanup.h"
 #include "platform/CleanupFolder.h"
 #include "platform/FolderCopy.h"
+#include "support/CopyFailureText.h"
 #include "support/FileContents.h"
 #include "support/CleanupRun.h"
 #include "support/Isolation.h"
@@ -25,6 +26,8 @@
 #include <sstream>
 
 namespace {
+
+using testing_support::Text;
 
 using testing_support::Content;
 

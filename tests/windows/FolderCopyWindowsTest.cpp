@@ -4,6 +4,7 @@
 #include "platform/FolderCopy.h"
 #include "platform/windows/Handle.h"
 #include "platform/windows/WideText.h"
+#include "support/CopyFailureText.h"
 #include "support/FileHolder.h"
 #include "support/TempFolder.h"
 
@@ -16,6 +17,8 @@
 #include <sstream>
 
 namespace {
+
+using testing_support::Text;
 
 using testing_support::FileHolder;
 using testing_support::TempFolder;
@@ -100,8 +103,8 @@ TEST(FolderCopyOnWindows, AFileHeldWithoutReadSharingFailsTheCopyWhichTakesAwayO
 
     const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
     EXPECT_FALSE(outcome.complete);
-    EXPECT_NE(outcome.failure.find("secret.wav"), std::string::npos) << outcome.failure;
-    EXPECT_NE(outcome.failure.find("otro programa lo tiene abierto"), std::string::npos) << outcome.failure;
+    EXPECT_NE(Text(outcome.failure).find("secret.wav"), std::string::npos) << outcome.failure;
+    EXPECT_NE(Text(outcome.failure).find("otro programa lo tiene abierto"), std::string::npos) << outcome.failure;
     EXPECT_EQ(outcome.leftInBackup, 0u);
     // The copy that could not be made left the one before it whole.
     EXPECT_EQ(Read(place / "Proyecto_Back/secret.wav"), "the copy made before");
@@ -155,7 +158,7 @@ TEST(FolderCopyOnWindows, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheT
 
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.failure, place / "Proyecto_Back/Sesion/take.wav" +
+    EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Sesion/take.wav" +
                                    ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Read(take), "the only recording");
     EXPECT_EQ(LinkCount(take), 2u); // the backup's name was left as it was
