@@ -157,9 +157,10 @@ TEST_F(Win32Dialogs, FolderChooserOpensAtTheFolderItIsGiven) {
     const std::string project = place.Folder("Proyecto");
     std::string chosen;
     // OK pressed once the chooser shows the folder it opened at (its name in the edit box, which
-    // a chooser that has only just appeared may not show yet) chooses that folder.
+    // a chooser that has only just appeared may not show yet, and on a loaded machine not for
+    // seconds) chooses that folder.
     auto confirmOnceSelected = [](HWND chooser) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             wchar_t name[64] = L"";
             ::GetWindowTextW(::FindWindowExW(chooser, nullptr, L"Edit", nullptr), name, 64);
