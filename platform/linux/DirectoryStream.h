@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace platform {
 
 // The entries of an open folder, read through a duplicate of its descriptor, which stays the
@@ -15,7 +17,9 @@ public:
         if (duplicate < 0) return;
         listing_ = ::fdopendir(duplicate);
         if (listing_ == nullptr) {
+            const int error = errno;
             ::close(duplicate);
+            errno = error; // what the caller reads of the failure
             return;
         }
         // The duplicate shares its reading position with the folder, which an earlier listing moved.
@@ -27,6 +31,7 @@ public:
     DirectoryStream(const DirectoryStream&) = delete;
     DirectoryStream& operator=(const DirectoryStream&) = delete;
 
+    // False when the folder could not be listed, which errno then tells.
     bool Valid() const { return listing_ != nullptr; }
     // The next entry; null at the end, or on a failure, which errno then tells.
     const dirent* Next() { return ::readdir(listing_); }

@@ -2,6 +2,7 @@
 
 #include "platform/linux/BackupRoom.h"
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/DirectoryStream.h"
 #include "platform/linux/FileStampOf.h"
 #include "platform/linux/WriteLease.h"
 #include "platform/linux/WrittenInBackup.h"
@@ -112,24 +113,14 @@ struct Listed {
 // The entries of an open folder, read at once so that no listing stays open while the walk goes
 // deeper.
 int ListNames(int folder, std::vector<Listed>& names) {
-    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0) return errno;
-    DIR* listing = ::fdopendir(duplicate);
-    if (listing == nullptr) {
-        const int error = errno;
-        ::close(duplicate);
-        return error;
-    }
-    // The duplicate shares its reading position with the folder, which an earlier listing moved.
-    ::rewinddir(listing);
+    DirectoryStream listing(folder);
+    if (!listing.Valid()) return errno;
     errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.push_back({std::string(name), entry->d_type});
     }
-    const int error = errno;
-    ::closedir(listing);
-    return error;
+    return errno;
 }
 
 // Walks the tree below the trail's folder depth-first. The visitor is told of each entry that is

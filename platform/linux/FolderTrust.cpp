@@ -2,6 +2,7 @@
 
 #include "platform/Volumes.h"
 #include "platform/linux/Descriptor.h"
+#include "platform/linux/DirectoryStream.h"
 #include "platform/linux/DriveKinds.h"
 
 #include <dirent.h>
@@ -333,11 +334,12 @@ std::string LinkText(const std::string& path) {
 // run sees only its own user's daemons.
 bool FuseDaemonShows(const Place& searched) {
     Descriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* listing = proc.Valid() ? ::fdopendir(::dup(proc.Get())) : nullptr;
-    if (listing == nullptr) return false;
+    if (!proc.Valid()) return false;
+    DirectoryStream listing(proc.Get());
+    if (!listing.Valid()) return false;
     const std::string self = std::to_string(::getpid());
     bool shows = false;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         const std::string pid = entry->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
         const std::string base = "/proc/" + pid;
@@ -372,7 +374,6 @@ bool FuseDaemonShows(const Place& searched) {
         }
         if (shows) break;
     }
-    ::closedir(listing);
     return shows;
 }
 
