@@ -31,17 +31,19 @@ inline std::string BackupMade(const std::string& backupFolder) {
 // deleted, the room they freed and the files that remain in the project. The first sentence says
 // that every unused file went only when it is so. It starts on the label's first line, where the
 // deleted text alone starts on its second, to leave the account two lines below it.
-inline std::string CleanupDone(bool everyUnusedFileDeleted, const std::string& deletedFiles, const std::string& bytesFreed,
-                               const std::string& remainingFiles) {
-    const std::string outcome =
-        everyUnusedFileDeleted ? "Se han eliminado todos los archivos inutiles." : "Quedan archivos inutiles sin eliminar.";
-    return outcome + Spaces(60) + "Borrados: " + deletedFiles + " (" + bytesFreed + "). Quedan: " + remainingFiles + ".";
+inline std::string CleanupDone(bool everyUnusedFileDeleted, const std::string& deletedFiles,
+                               const std::string& bytesFreed, const std::string& remainingFiles) {
+    const std::string outcome = everyUnusedFileDeleted ? "Se han eliminado todos los archivos inutiles."
+                                                       : "Quedan archivos inutiles sin eliminar.";
+    return outcome + Spaces(60) + "Borrados: " + deletedFiles + " (" + bytesFreed + "). Quedan: " + remainingFiles +
+           ".";
 }
 
 // Why unused files were kept, as a message: one line for each reason that kept any, with its count
 // already in the user's format.
 inline std::string KeptUnusedHeading(const std::string& count) {
-    return "No se han borrado " + count + " de los archivos que no se utilizaban. Siguen en la lista de archivos que "
+    return "No se han borrado " + count +
+           " de los archivos que no se utilizaban. Siguen en la lista de archivos que "
            "quedan en el proyecto.";
 }
 inline std::string KeptUnusedReason(platform::Removal reason, const std::string& count) {
@@ -73,10 +75,14 @@ inline std::string CopyFailureText(const platform::CopyFailure& failure) {
     switch (failure.problem) {
     case CopyProblem::None: return "";
     case CopyProblem::NoProjectFolder: return "no se ha indicado la carpeta del proyecto";
-    case CopyProblem::BackupInsideProject: why = "la carpeta de seguridad quedaría dentro de la carpeta del proyecto"; break;
+    case CopyProblem::BackupInsideProject:
+        why = "la carpeta de seguridad quedaría dentro de la carpeta del proyecto";
+        break;
     case CopyProblem::MovedDuringCopy: why = "la carpeta se ha movido durante la copia"; break;
     case CopyProblem::ChangedDuringCopy: why = "ha cambiado durante la copia"; break;
-    case CopyProblem::SameFileAsProject: why = "es el mismo archivo que el del proyecto (un enlace duro), no una copia"; break;
+    case CopyProblem::SameFileAsProject:
+        why = "es el mismo archivo que el del proyecto (un enlace duro), no una copia";
+        break;
     case CopyProblem::ProjectFolder: why = "es una carpeta del proyecto, no una copia"; break;
     case CopyProblem::LinkNotCopied: why = "no se puede copiar el enlace"; break;
     case CopyProblem::NoSpace: why = "no queda espacio en el disco"; break;
@@ -121,8 +127,8 @@ inline std::string CopyStopped(bool filesLeft) {
 // The close box pressed as the copy ended, too late to stop it: the backup is complete, and below
 // it the label of the outcome says that nothing was deleted.
 inline std::string CopyEndedBeforeStop(const std::string& backupFolder) {
-    return "La copia ya había terminado al detenerla." + Spaces(20) + "La Carpeta de seguridad está completa y se llama:" +
-           Spaces(1) + backupFolder;
+    return "La copia ya había terminado al detenerla." + Spaces(20) +
+           "La Carpeta de seguridad está completa y se llama:" + Spaces(1) + backupFolder;
 }
 inline std::string NothingDeleted() { return "No se ha borrado ningún archivo."; }
 // When nothing may be deleted in the searched folder at all, the dialog says why, one sentence for
@@ -132,7 +138,8 @@ inline std::string FolderRefused(platform::FolderLimit limit) {
     switch (limit) {
     case platform::FolderLimit::None: return "";
     case platform::FolderLimit::Replaced: return start + "otra carpeta ha ocupado su lugar desde la búsqueda.";
-    case platform::FolderLimit::SystemFolder: return start + "es una carpeta del sistema, la de los usuarios o la carpeta personal de uno.";
+    case platform::FolderLimit::SystemFolder:
+        return start + "es una carpeta del sistema, la de los usuarios o la carpeta personal de uno.";
     case platform::FolderLimit::NetworkShare:
         return start + "está en una unidad de red, y los programas de otros equipos pueden estar usando sus archivos.";
     case platform::FolderLimit::AnotherView:

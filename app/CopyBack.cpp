@@ -307,8 +307,8 @@ void CopyBack::ShowProgress(const platform::CopyProgress& now, const cFindFiles&
     if (!last && progressShown_ && time - progressPainted_ < progressInterval_) return;
     auto count = [&](std::uint64_t value) { return windows_.FormatCount(value); };
     auto bytes = [&](std::uint64_t value) { return engine.GetFormatSize(static_cast<double>(value)); };
-    LabelTotal->SetText(
-        backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone), bytes(now.bytesTotal)));
+    LabelTotal->SetText(backup_texts::Progress(count(now.filesDone), count(now.filesTotal), bytes(now.bytesDone),
+                                               bytes(now.bytesTotal)));
     LabelTotal->SetShown(true);
     window_->PaintNow();
     progressShown_ = true;
@@ -343,7 +343,8 @@ void CopyBack::ShowCleanupAccount(const frmMain& main) {
         why = backup_texts::KeptUnusedHeading(count(account.KeptUnusedTotal()));
         for (platform::Removal reason : {platform::Removal::InUse, platform::Removal::Unjudgeable,
                                          platform::Removal::NotBackedUp, platform::Removal::Refused})
-            if (account.KeptUnused(reason) > 0) why += "\n" + backup_texts::KeptUnusedReason(reason, count(account.KeptUnused(reason)));
+            if (account.KeptUnused(reason) > 0)
+                why += "\n" + backup_texts::KeptUnusedReason(reason, count(account.KeptUnused(reason)));
     }
     if (!why.empty()) main.Services().ui.ShowMessage(why, platform::MessageIcon::Warning, std::nullopt);
 }

@@ -52,8 +52,9 @@ public:
     void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
     // What copies the project to its backup, on a thread of its own; tests slow it down.
-    using FolderCopier = std::function<platform::CopyOutcome(const std::string& source, const std::string& destination,
-                                                             const platform::CopyProgressReport& report, std::stop_token stop)>;
+    using FolderCopier =
+        std::function<platform::CopyOutcome(const std::string& source, const std::string& destination,
+                                            const platform::CopyProgressReport& report, std::stop_token stop)>;
     void CopyWith(FolderCopier copier) { copier_ = std::move(copier); }
     bool Copying() const { return copying_; }
 
@@ -89,12 +90,12 @@ private:
     FolderCopier copier_;
     bool copying_ = false;
     std::atomic<bool> copyEnded_{false}; // set by the copying thread as it ends
-    std::stop_source copyStop_; // the close box's request to stop the copy
-    std::string failure_; // why the last copy is incomplete
+    std::stop_source copyStop_;          // the close box's request to stop the copy
+    std::string failure_;                // why the last copy is incomplete
     bool copyStopped_ = false;
     std::optional<platform::BackupRoom> shortOfRoom_;
     std::uint64_t leftInBackup_ = 0; // of what the last copy wrote, the files that it could not take away
-    platform::BackupRecord copied_; // the files that the last copy holds faithfully
+    platform::BackupRecord copied_;  // the files that the last copy holds faithfully
     std::chrono::milliseconds progressInterval_{200};
     std::chrono::steady_clock::time_point progressPainted_;
     bool progressShown_ = false;

@@ -8,7 +8,7 @@
 
 namespace platform {
 class WindowSystem;
-}
+} // namespace platform
 
 namespace app {
 

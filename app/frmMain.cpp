@@ -213,9 +213,7 @@ std::string frmMain::NombreArchivo(const std::string& path) const { return FileT
 
 void frmMain::cmdStop_Click() { cFind->StopSearch(); }
 
-void frmMain::chkSearchSubDir_Click() {
-    cFind->SetSearchSubDirs(chkSearchSubDir->Value() != CheckValue::Unchecked);
-}
+void frmMain::chkSearchSubDir_Click() { cFind->SetSearchSubDirs(chkSearchSubDir->Value() != CheckValue::Unchecked); }
 
 void frmMain::chkAsociados_Click() { bBorrarAsociados = chkAsociados->Value() != CheckValue::Unchecked; }
 

@@ -28,7 +28,8 @@ public:
     using BackupDialogOpener = std::function<void(frmMain&)>;
 
     // The window, created and loaded, not yet shown.
-    static std::shared_ptr<frmMain> Create(const app::WindowServices& services, BackupDialogOpener openBackupDialog = {});
+    static std::shared_ptr<frmMain> Create(const app::WindowServices& services,
+                                           BackupDialogOpener openBackupDialog = {});
     frmMain(Private, const app::WindowServices& services, BackupDialogOpener openBackupDialog);
     ~frmMain() override;
     frmMain(const frmMain&) = delete;

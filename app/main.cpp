@@ -8,9 +8,10 @@
 
 int main(int argc, char** argv) {
     if (!platform::DisplayAvailable()) {
-        std::fprintf(stderr, "Barrelo necesita una pantalla gráfica y no encuentra ninguna "
-                             "(DISPLAY y WAYLAND_DISPLAY están vacías).\n"
-                             "Barrelo needs a graphical display and found none.\n");
+        std::fprintf(stderr,
+                     "Barrelo necesita una pantalla gráfica y no encuentra ninguna "
+                     "(DISPLAY y WAYLAND_DISPLAY están vacías).\n"
+                     "Barrelo needs a graphical display and found none.\n");
         return 1;
     }
     platform::WindowedProgram program(argc, argv, {app::kApplicationName, app::kApplicationVersion, "barrelo.png"});

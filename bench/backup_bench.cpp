@@ -18,10 +18,10 @@
 namespace {
 
 constexpr int kSparseFiles = 4;
-constexpr std::uint64_t kSparseSize = 1ULL << 30;     // 1 GiB each, mostly holes
-constexpr std::uint64_t kSparseData = 16ULL << 20;    // of which 16 MiB hold data
+constexpr std::uint64_t kSparseSize = 1ULL << 30;  // 1 GiB each, mostly holes
+constexpr std::uint64_t kSparseData = 16ULL << 20; // of which 16 MiB hold data
 constexpr int kRealFiles = 20;
-constexpr std::size_t kRealSize = 10 << 20;           // 10 MiB of data each
+constexpr std::size_t kRealSize = 10 << 20; // 10 MiB of data each
 constexpr int kSmallFiles = 20'000;
 
 void WriteAt(int fd, std::uint64_t offset, const std::vector<char>& data) {
@@ -70,7 +70,8 @@ int main() {
         const std::string backup = scratch.Path() + "/Proyecto_Back";
         const std::string copy = scratch.Path() + "/copia";
         auto timeOurs = [&] {
-            ours.push_back(bench::FastestOf(1, [&] { complete = complete && platform::CopyFolder(project, backup).complete; }));
+            ours.push_back(
+                bench::FastestOf(1, [&] { complete = complete && platform::CopyFolder(project, backup).complete; }));
             ::sync();
         };
         auto timeCp = [&] {
@@ -100,9 +101,10 @@ int main() {
         return text;
     };
     std::printf("rounds in ms: backup copy %s; cp -a and sync %s\n", list(ours).c_str(), list(cp).c_str());
-    std::printf("median of %d rounds, taking turns at going first: backup copy %.1f ms, cp -a and sync %.1f ms, ratio %.2f "
-                "(target at most 1.1)%s\n",
-                kRounds, bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp),
-                complete ? "" : "; COPY INCOMPLETE");
+    std::printf(
+        "median of %d rounds, taking turns at going first: backup copy %.1f ms, cp -a and sync %.1f ms, ratio %.2f "
+        "(target at most 1.1)%s\n",
+        kRounds, bench::Median(ours) * 1e3, bench::Median(cp) * 1e3, bench::Median(ours) / bench::Median(cp),
+        complete ? "" : "; COPY INCOMPLETE");
     return complete ? 0 : 1;
 }

@@ -25,9 +25,9 @@ namespace {
 
 // Twenty project files per folder: 50,000 in all.
 const std::vector<std::string> kNames = {
-    "Take %d.wav", "take%d.h2", "take%d.hdp", "take%d.cue", "Mix %d.wav", "mix%d.h2", "mix%d.hdp",
-    "mix%d.cue", "Bounce %d.wav", "bounce%d.h2", "bounce%d.hdp", "bounce%d.cue", "Room %d.wav",
-    "room%d.h2", "room%d.hdp", "room%d.cue", "Amb %d.wav", "amb%d.h2", "amb%d.hdp", "amb%d.cue",
+    "Take %d.wav", "take%d.h2",     "take%d.hdp",  "take%d.cue",   "Mix %d.wav",   "mix%d.h2",    "mix%d.hdp",
+    "mix%d.cue",   "Bounce %d.wav", "bounce%d.h2", "bounce%d.hdp", "bounce%d.cue", "Room %d.wav", "room%d.h2",
+    "room%d.hdp",  "room%d.cue",    "Amb %d.wav",  "amb%d.h2",     "amb%d.hdp",    "amb%d.cue",
 };
 constexpr std::size_t kHeldFiles = 1'000;
 
@@ -39,7 +39,8 @@ std::vector<std::string> Search(const std::string& root) {
 }
 
 // The in-use test as a cleanup asks it, after the one look at the processes.
-double PerFileMicroseconds(const std::string& project, const std::vector<std::string>& paths, platform::InUseMethod method) {
+double PerFileMicroseconds(const std::string& project, const std::vector<std::string>& paths,
+                           platform::InUseMethod method) {
     platform::CleanupFolder folder(project, method);
     const double seconds = bench::FastestOf(3, [&] {
         for (const std::string& path : paths) folder.IsInUse(path);
@@ -64,7 +65,8 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
 
     // Every fiftieth file is held open by another program.
     std::vector<std::string> held;
-    for (std::size_t i = 0; i < found.size() && held.size() < kHeldFiles; i += found.size() / kHeldFiles) held.push_back(found[i]);
+    for (std::size_t i = 0; i < found.size() && held.size() < kHeldFiles; i += found.size() / kHeldFiles)
+        held.push_back(found[i]);
     const std::set<std::string> heldSet(held.begin(), held.end());
     testing_support::FileHolder holder(held, testing_support::FileHolder::Way::Reading);
 
@@ -75,7 +77,8 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
             if (heldSet.count(found[i]) == 0) sample.push_back(found[i]);
         *leaseMicros = PerFileMicroseconds(project, sample, platform::InUseMethod::Lease);
         *scanMicros = PerFileMicroseconds(project, sample, platform::InUseMethod::ProcessTable);
-        *pictureMillis = bench::FastestOf(3, [] { platform::CleanupFolder(".", platform::InUseMethod::ProcessTable); }) * 1e3;
+        *pictureMillis =
+            bench::FastestOf(3, [] { platform::CleanupFolder(".", platform::InUseMethod::ProcessTable); }) * 1e3;
     }
 
     // The copy holds only the files that the cleanup will delete, as find is to delete them all.
@@ -89,10 +92,13 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
     ::sync(); // both timings start with the tree's creation written out
     round.cleanupSeconds = bench::FastestOf(1, [&] {
         platform::CleanupFolder folder(project);
-        remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining;
+        remaining =
+            CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining;
     });
     ::sync();
-    round.findSeconds = bench::FastestOf(1, [&] { bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr); });
+    round.findSeconds = bench::FastestOf(1, [&] {
+        bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr);
+    });
     round.right = remaining == held;
     round.remaining = remaining.size();
     std::filesystem::remove_all(project);
@@ -115,21 +121,26 @@ bool Measure(const std::string& scratch, const Tree& tree) {
     bool right = true;
     std::size_t remaining = 0;
     for (int number = 0; number < kRounds; ++number) {
-        const Round round = RunRound(scratch, number, tree.sessions, shape, number == 0 ? &leaseMicros : nullptr, &scanMicros, &pictureMillis);
+        const Round round = RunRound(scratch, number, tree.sessions, shape, number == 0 ? &leaseMicros : nullptr,
+                                     &scanMicros, &pictureMillis);
         cleanups.push_back(round.cleanupSeconds);
         finds.push_back(round.findSeconds);
         ratios.push_back(round.cleanupSeconds / round.findSeconds);
         right = right && round.right;
         remaining = round.remaining;
     }
-    std::printf("%s, %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n", tree.place,
-                shape.files, shape.folders, kHeldFiles, remaining, right ? "exactly the held ones" : "WRONG");
-    std::printf("  median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
-                "(rounds %.2f, %.2f, %.2f; target at most %.1f)\n",
-                kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1],
-                ratios[2], tree.target);
-    std::printf("  in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
-                "after one look at every process taking %.1f ms\n", leaseMicros, scanMicros, pictureMillis);
+    std::printf("%s, %d files in %d folders, %zu held open by another process; %zu remain after the cleanup: %s\n",
+                tree.place, shape.files, shape.folders, kHeldFiles, remaining,
+                right ? "exactly the held ones" : "WRONG");
+    std::printf(
+        "  median of %d rounds: cleanup %.1f ms, find -delete of the unused files %.1f ms, ratio %.2f "
+        "(rounds %.2f, %.2f, %.2f; target at most %.1f)\n",
+        kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1],
+        ratios[2], tree.target);
+    std::printf(
+        "  in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
+        "after one look at every process taking %.1f ms\n",
+        leaseMicros, scanMicros, pictureMillis);
     std::fflush(stdout);
     return right;
 }

@@ -31,7 +31,8 @@ std::wstring Wide(const std::string& text) {
 void MakeFolder(const std::string& path) { ::CreateDirectoryW(Wide(path).c_str(), nullptr); }
 
 void MakeFile(const std::string& path) {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     ::WriteFile(file, "x", 1, &written, nullptr);
     ::CloseHandle(file);
@@ -75,7 +76,8 @@ bool RunDel(const std::string& folder) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &process))
         return false;
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hThread);
@@ -113,22 +115,25 @@ int main() {
         });
         bool started = true;
         const double del = SecondsOf([&] { started = RunDel(copy); });
-        right = right && started && account.deletedFiles == found.size() && CountLeft(found) == 0 && CountLeft(copied) == 0;
+        right =
+            right && started && account.deletedFiles == found.size() && CountLeft(found) == 0 && CountLeft(copied) == 0;
         cleanups.push_back(cleanup);
         dels.push_back(del);
         ratios.push_back(cleanup / del);
-        std::printf("round %d: cleanup %.0f ms, del /s /q %.0f ms, ratio %.2f\n", round + 1, cleanup * 1e3, del * 1e3, cleanup / del);
+        std::printf("round %d: cleanup %.0f ms, del /s /q %.0f ms, ratio %.2f\n", round + 1, cleanup * 1e3, del * 1e3,
+                    cleanup / del);
         std::fflush(stdout);
     }
     std::printf("%zu unused files in %d folders: %s\n", static_cast<std::size_t>(kSessions * kFoldersEach * kFilesEach),
                 kSessions * (kFoldersEach + 1), right ? "every file deleted by both" : "WRONG");
-    std::printf("median of 3 rounds: cleanup %.0f ms, del /s /q %.0f ms, ratio %.2f (target at most 2)\n", Median(cleanups) * 1e3,
-                Median(dels) * 1e3, Median(ratios));
+    std::printf("median of 3 rounds: cleanup %.0f ms, del /s /q %.0f ms, ratio %.2f (target at most 2)\n",
+                Median(cleanups) * 1e3, Median(dels) * 1e3, Median(ratios));
     std::wstring remove = L"cmd.exe /c rmdir /s /q \"" + Wide(scratch) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(nullptr, remove.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    if (::CreateProcessW(nullptr, remove.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                         &process)) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);

@@ -48,15 +48,13 @@ struct Tally {
     long files = 0;
     long wronglyDeleted = 0;
     long wronglyKept = 0;
-    long keptUnjudged = 0; // another user's free files, which an unprivileged run cannot judge
+    long keptUnjudged = 0;                        // another user's free files, which an unprivileged run cannot judge
     std::map<platform::FolderLimit, long> limits; // trials by the limit their cleanup had
 };
 
 constexpr uid_t kNobody = 65534;
 
-void WriteFile(const std::string& path) {
-    std::ofstream(path) << "take";
-}
+void WriteFile(const std::string& path) { std::ofstream(path) << "take"; }
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
@@ -134,8 +132,10 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, const 
         ::chown(project.c_str(), kNobody, kNobody);
         ::chown((project + "/Sub").c_str(), kNobody, kNobody);
         for (const auto& [path, fate] : fates) {
-            if (fate == Fate::OtherUsers) ::chmod(path.c_str(), 0666); // root's, open to everybody
-            else ::chown(path.c_str(), kNobody, kNobody);
+            if (fate == Fate::OtherUsers)
+                ::chmod(path.c_str(), 0666); // root's, open to everybody
+            else
+                ::chown(path.c_str(), kNobody, kNobody);
         }
     }
     for (const auto& [path, fate] : fates)
@@ -152,7 +152,8 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, const 
     // The files are held by the user's own programs, those of an unprivileged run included; the
     // other user's files are held by root's.
     std::vector<std::unique_ptr<FileHolder>> holders;
-    const std::optional<uid_t> holdingUser = runner == Runner::Unprivileged ? std::optional<uid_t>(kNobody) : std::nullopt;
+    const std::optional<uid_t> holdingUser =
+        runner == Runner::Unprivileged ? std::optional<uid_t>(kNobody) : std::nullopt;
     for (const auto& [way, paths] : byWay) holders.push_back(std::make_unique<FileHolder>(paths, way, holdingUser));
     std::vector<std::string> ofOtherUsers;
     for (const auto& [path, fate] : fates)
@@ -205,7 +206,8 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, const 
         // privileges, or died, tells none.
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(100);
             ::_exit(static_cast<int>(cleanUp()));
         }
@@ -230,7 +232,10 @@ void RunTrial(const std::string& root, long number, std::mt19937& random, const 
         } else if (fate == Fate::Free) {
             if (Exists(path)) ++tally.wronglyKept;
         } else if (fate == Fate::OtherUsers) {
-            if (Exists(path)) ++tally.keptUnjudged; else ++tally.wronglyDeleted;
+            if (Exists(path))
+                ++tally.keptUnjudged;
+            else
+                ++tally.wronglyDeleted;
         } else if (!Exists(path)) {
             ++tally.wronglyDeleted;
         }
@@ -259,7 +264,8 @@ std::pair<long, long> RaceAnOpeningProgram(const std::string& root, long trials)
             const int fd = ::open(take.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd < 0) continue;
             struct stat info {};
-            if (::write(fd, "x", 1) == 1 && ::fstat(fd, &info) == 0 && info.st_nlink == 0 && ::write(losses[1], "L", 1) != 1)
+            if (::write(fd, "x", 1) == 1 && ::fstat(fd, &info) == 0 && info.st_nlink == 0 &&
+                ::write(losses[1], "L", 1) != 1)
                 ::_exit(1);
             ::close(fd);
         }
@@ -296,9 +302,10 @@ const char* NameOf(platform::FolderLimit limit) {
 }
 
 void Report(const char* where, const Tally& tally, const Round& round) {
-    std::printf("%-22s %5ld trials, %6ld files: %ld wrongly deleted, %ld wrongly kept", where, tally.trials, tally.files,
-                tally.wronglyDeleted, tally.wronglyKept);
-    if (tally.keptUnjudged > 0) std::printf(" (%ld free files of another user kept: no lease, no view of their processes)", tally.keptUnjudged);
+    std::printf("%-22s %5ld trials, %6ld files: %ld wrongly deleted, %ld wrongly kept", where, tally.trials,
+                tally.files, tally.wronglyDeleted, tally.wronglyKept);
+    if (tally.keptUnjudged > 0)
+        std::printf(" (%ld free files of another user kept: no lease, no view of their processes)", tally.keptUnjudged);
     // The limit matters where the cleanup had one, or where it was to have one.
     const bool limited = round.expect == Expect::NothingGoes || tally.limits.size() != 1 ||
                          tally.limits.begin()->first != platform::FolderLimit::None;
@@ -313,7 +320,8 @@ void Report(const char* where, const Tally& tally, const Round& round) {
     }
     if (round.expect == Expect::NothingGoes) std::printf(", where every file must stay");
     std::printf("\n");
-    for (const auto& [fate, why] : {std::pair{"read-only files", round.lacks.readOnly}, std::pair{"a folder swapped for a link", round.lacks.links}})
+    for (const auto& [fate, why] : {std::pair{"read-only files", round.lacks.readOnly},
+                                    std::pair{"a folder swapped for a link", round.lacks.links}})
         if (!why.empty()) std::printf("%-22s   left out: %s (%s)\n", "", fate, why.c_str());
     std::fflush(stdout);
 }
@@ -344,7 +352,7 @@ int RunQuietly(const std::vector<std::string>& command) {
 // A disk that a FUSE program mounts from an image, as the tests of those file systems mount it.
 struct FuseDisk {
     const char* name;
-    const char* package; // where the programs come from
+    const char* package;             // where the programs come from
     std::vector<std::string> format; // "IMAGE" stands for the image
     std::vector<std::string> mount;  // "IMAGE" and "TARGET" as ScopedMount::Fuse has them
     bool blockDevice;
@@ -361,14 +369,16 @@ std::string FileSystemOf(const std::string& path) {
 int main(int argc, char** argv) {
     const long trials = argc > 1 ? std::atol(argv[1]) : 1000;
     if (::geteuid() != 0) {
-        std::fprintf(stderr, "cleanup_soak runs as root: it mounts file systems and drops its privileges for one pass\n");
+        std::fprintf(stderr,
+                     "cleanup_soak runs as root: it mounts file systems and drops its privileges for one pass\n");
         return 2;
     }
     bench::ScratchFolder scratch;
     ::chmod(scratch.Path().c_str(), 0755);
     const bool mountsAllowed = testing_support::UsePrivateMounts();
     long wrong = 0;
-    auto pass = [&](const std::string& root, const std::string& name, Runner runner, Expect expect = Expect::FreeFilesGo) {
+    auto pass = [&](const std::string& root, const std::string& name, Runner runner,
+                    Expect expect = Expect::FreeFilesGo) {
         const Round round{runner, mountsAllowed, expect, LacksOf(root)};
         const Tally tally = Soak(root, trials, round, 20261213u + static_cast<unsigned>(wrong));
         Report(name.c_str(), tally, round);
@@ -380,20 +390,26 @@ int main(int argc, char** argv) {
     // Not counted as wrong: no deletion on Linux can refuse an open that has already found the
     // file by its name; the last look before the removal narrows that window, and this tells how far.
     const auto [deleted, lost] = RaceAnOpeningProgram(scratch.Path(), trials);
-    std::printf("%-22s %5ld deletions while a program opened the take thousands of times a second: "
-                "%ld of its opens met the removed take\n", "opening meanwhile", deleted, lost);
+    std::printf(
+        "%-22s %5ld deletions while a program opened the take thousands of times a second: "
+        "%ld of its opens met the removed take\n",
+        "opening meanwhile", deleted, lost);
     if (!mountsAllowed) {
-        std::printf("tmpfs, overlayfs, NTFS, exFAT and bindfs: skipped, this machine refuses a mount namespace of the program's own\n");
+        std::printf(
+            "tmpfs, overlayfs, NTFS, exFAT and bindfs: skipped, this machine refuses a mount namespace of the "
+            "program's own\n");
         return wrong == 0 ? 0 : 1;
     }
     std::string why;
-    if (const auto tmpfs = testing_support::ScopedMount::Make("tmpfs", "tmpfs", scratch.Path() + "/tmpfs", "size=64m", why))
+    if (const auto tmpfs =
+            testing_support::ScopedMount::Make("tmpfs", "tmpfs", scratch.Path() + "/tmpfs", "size=64m", why))
         pass(scratch.Path() + "/tmpfs", "tmpfs", Runner::Root);
     else
         std::printf("tmpfs: skipped, %s\n", why.c_str());
     const std::string layers = scratch.Path() + "/overlay";
     for (const char* part : {"/lower", "/upper", "/work"}) std::filesystem::create_directories(layers + part);
-    const std::string options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+    const std::string options =
+        "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
     if (const auto overlay = testing_support::ScopedMount::Make("overlay", "overlay", layers + "/merged", options, why))
         pass(layers + "/merged", "overlay", Runner::Root);
     else
@@ -401,7 +417,11 @@ int main(int argc, char** argv) {
 
     const FuseDisk disks[] = {
         {"ntfs-3g", "ntfs-3g", {"mkfs.ntfs", "-q", "-F", "-f", "IMAGE"}, {"ntfs-3g", "IMAGE", "TARGET"}, false},
-        {"exfat-fuse", "exfatprogs and exfat-fuse", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+        {"exfat-fuse",
+         "exfatprogs and exfat-fuse",
+         {"mkfs.exfat", "IMAGE"},
+         {"mount.exfat-fuse", "IMAGE", "TARGET"},
+         true},
     };
     for (const FuseDisk& disk : disks) {
         const std::string image = scratch.Path() + "/" + disk.name + ".img";
@@ -411,14 +431,17 @@ int main(int argc, char** argv) {
         for (const std::string& word : disk.format) format.push_back(word == "IMAGE" ? image : word);
         const int formatted = RunQuietly(format);
         if (formatted != 0) {
-            std::printf("%s: skipped, %s %s (package %s, see scripts/install-deps)\n", disk.name, disk.format.front().c_str(),
-                        formatted == -1 || formatted == 127 ? "is not installed" : ("failed with " + std::to_string(formatted)).c_str(),
+            std::printf("%s: skipped, %s %s (package %s, see scripts/install-deps)\n", disk.name,
+                        disk.format.front().c_str(),
+                        formatted == -1 || formatted == 127 ? "is not installed"
+                                                            : ("failed with " + std::to_string(formatted)).c_str(),
                         disk.package);
-        } else if (const auto mounted = testing_support::ScopedMount::Fuse(disk.mount, image, scratch.Path() + "/" + disk.name,
-                                                                           disk.blockDevice, why)) {
+        } else if (const auto mounted = testing_support::ScopedMount::Fuse(
+                       disk.mount, image, scratch.Path() + "/" + disk.name, disk.blockDevice, why)) {
             pass(scratch.Path() + "/" + disk.name, disk.name, Runner::Root);
         } else {
-            std::printf("%s: skipped, %s (package %s, see scripts/install-deps)\n", disk.name, why.c_str(), disk.package);
+            std::printf("%s: skipped, %s (package %s, see scripts/install-deps)\n", disk.name, why.c_str(),
+                        disk.package);
         }
         std::remove(image.c_str());
     }
@@ -427,7 +450,8 @@ int main(int argc, char** argv) {
     // the view, so not one file may go.
     const std::string shown = scratch.Path() + "/mostrada";
     std::filesystem::create_directories(shown);
-    if (const auto view = testing_support::ScopedMount::Fuse({"bindfs", "IMAGE", "TARGET"}, shown, scratch.Path() + "/vista", false, why))
+    if (const auto view = testing_support::ScopedMount::Fuse({"bindfs", "IMAGE", "TARGET"}, shown,
+                                                             scratch.Path() + "/vista", false, why))
         pass(scratch.Path() + "/vista", "bindfs view", Runner::Root, Expect::NothingGoes);
     else
         std::printf("bindfs view: skipped, %s (package bindfs, see scripts/install-deps)\n", why.c_str());

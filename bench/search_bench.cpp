@@ -34,9 +34,9 @@ namespace {
 // Names as a project folder holds them: the searched extensions in small and capital letters,
 // other audio and text files, and names without a dot.
 const std::vector<std::string> kNames = {
-    "Take %d.wav", "take%d.WAV", "take%d.h2", "take%d.hdp", "take%d.cue", "Mix %d.Wav", "mix%d.HDP",
-    "mix%d.flac", "mix%d.mp3", "notes%d.txt", "README%d", "session%d.hdr", "bounce%d.aif", "take%d.wav.bak",
-    "render%d.ogg", "Take %d (2).wav", "preview%d.cue", "peaks%d.pk", "log%d", "marker%d.h2",
+    "Take %d.wav",  "take%d.WAV",      "take%d.h2",     "take%d.hdp", "take%d.cue",    "Mix %d.Wav",   "mix%d.HDP",
+    "mix%d.flac",   "mix%d.mp3",       "notes%d.txt",   "README%d",   "session%d.hdr", "bounce%d.aif", "take%d.wav.bak",
+    "render%d.ogg", "Take %d (2).wav", "preview%d.cue", "peaks%d.pk", "log%d",         "marker%d.h2",
 };
 constexpr const char* kPatterns = "*.wav;*.h2;*.hdp;*.cue";
 constexpr long kTmpfsMagic = 0x01021994;
@@ -114,12 +114,14 @@ std::vector<Contender> Contenders(const std::string& root, bool withFd) {
         {"engine, no read-ahead", {"/proc/self/exe", "--engine", root, "--no-read-ahead"}},
         {"one-thread floor", {"/proc/self/exe", "--floor", root}},
         // Names and sizes: the engine's work.
-        {"find", {"find", root, "-type", "f", "(", "-iname", "*.wav", "-o", "-iname", "*.h2", "-o", "-iname", "*.hdp",
-                  "-o", "-iname", "*.cue", ")", "-printf", "%s\t%p\n"}},
+        {"find",
+         {"find", root, "-type", "f", "(", "-iname", "*.wav", "-o", "-iname", "*.h2", "-o", "-iname", "*.hdp", "-o",
+          "-iname", "*.cue", ")", "-printf", "%s\t%p\n"}},
     };
     if (withFd)
-        contenders.push_back({"fdfind -j2", {"fdfind", "-j2", "-u", "-t", "f", "-e", "wav", "-e", "h2", "-e", "hdp", "-e",
-                                             "cue", ".", root}});
+        contenders.push_back(
+            {"fdfind -j2",
+             {"fdfind", "-j2", "-u", "-t", "f", "-e", "wav", "-e", "h2", "-e", "hdp", "-e", "cue", ".", root}});
     return contenders;
 }
 
@@ -138,7 +140,8 @@ bool FdIsThere() {
 }
 
 struct Tree {
-    explicit Tree(int sessions) : root(scratch.Path() + "/proyecto"), shape(bench::BuildProjectTree(root, kNames, sessions)) {}
+    explicit Tree(int sessions)
+        : root(scratch.Path() + "/proyecto"), shape(bench::BuildProjectTree(root, kNames, sessions)) {}
     bench::ScratchFolder scratch;
     std::string root;
     bench::TreeShape shape;
@@ -237,10 +240,11 @@ void MeasureMemory() {
         pathBytes += path.size();
     }
     const std::size_t heapHeld = HeapInUse() - heapBefore;
-    std::printf("\nmemory at %zu paths of %.1f bytes on average: %.1f bytes per path held (heap %.1f), "
-                "%.2f times the paths' own bytes (target at most 1.2)\n",
-                kPaths, static_cast<double>(pathBytes) / kPaths, static_cast<double>(list.BytesHeld()) / kPaths,
-                static_cast<double>(heapHeld) / kPaths, static_cast<double>(heapHeld) / static_cast<double>(pathBytes));
+    std::printf(
+        "\nmemory at %zu paths of %.1f bytes on average: %.1f bytes per path held (heap %.1f), "
+        "%.2f times the paths' own bytes (target at most 1.2)\n",
+        kPaths, static_cast<double>(pathBytes) / kPaths, static_cast<double>(list.BytesHeld()) / kPaths,
+        static_cast<double>(heapHeld) / kPaths, static_cast<double>(heapHeld) / static_cast<double>(pathBytes));
 }
 
 } // namespace

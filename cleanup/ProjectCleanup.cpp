@@ -24,8 +24,8 @@ std::uint64_t CleanupAccount::KeptUnusedTotal() const {
     return total;
 }
 
-CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices, platform::CleanupFolder& folder,
-                              const std::function<bool(const std::string&)>& isInUse) {
+CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices,
+                              platform::CleanupFolder& folder, const std::function<bool(const std::string&)>& isInUse) {
     CleanupAccount account;
     account.limit = folder.Limit();
     std::vector<std::string>& remaining = account.remaining;

@@ -42,5 +42,5 @@ struct CleanupAccount {
 // when chosen, deletes their companions. `isInUse` is the in-use test, asked just before each
 // file is acted on; every deletion goes through `folder`, which refuses whatever it finds in use
 // itself, and whose refusals are counted by their reason.
-CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices, platform::CleanupFolder& folder,
-                              const std::function<bool(const std::string&)>& isInUse);
+CleanupAccount CleanUpProject(const StringList& foundFiles, const CleanupChoices& choices,
+                              platform::CleanupFolder& folder, const std::function<bool(const std::string&)>& isInUse);

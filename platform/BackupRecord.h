@@ -11,11 +11,11 @@ namespace platform {
 // its data and its state last changed, in the system's own units. Any write, truncation, change
 // of times or permissions, or another file put in its place, changes it.
 struct FileStamp {
-    std::uint64_t volume = 0;   // the device, or the volume's serial number
-    std::uint64_t file = 0;     // the inode, or the file index
+    std::uint64_t volume = 0; // the device, or the volume's serial number
+    std::uint64_t file = 0;   // the inode, or the file index
     std::uint64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds, or 100-nanosecond ticks
-    std::int64_t changed = 0;   // the state's change time, in the same unit
+    std::int64_t modified = 0; // nanoseconds, or 100-nanosecond ticks
+    std::int64_t changed = 0;  // the state's change time, in the same unit
     bool operator==(const FileStamp&) const = default;
 };
 

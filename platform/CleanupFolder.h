@@ -30,10 +30,10 @@ enum class Removal {
 // Why no file of a whole folder may be deleted, when that is so.
 enum class FolderLimit {
     None,
-    Replaced,        // another folder has taken the searched one's place since the search
-    SystemFolder,    // the root of the system's disk, a folder of the system, or the users' homes
-    NetworkShare,    // programs on other machines may hold its files, and its server does not say
-    AnotherView,     // the same files are reachable through another mount that hides who holds them
+    Replaced,     // another folder has taken the searched one's place since the search
+    SystemFolder, // the root of the system's disk, a folder of the system, or the users' homes
+    NetworkShare, // programs on other machines may hold its files, and its server does not say
+    AnotherView,  // the same files are reachable through another mount that hides who holds them
 };
 
 // Why nothing may be deleted in `searchedFolder`, decided before anything is copied or deleted;

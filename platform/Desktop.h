@@ -35,7 +35,8 @@ public:
     virtual std::shared_ptr<Picture> FileIcon(const std::string& path, int size) = 0;
 
     // Draws the file's icon at (x, y); a width or height of 0 draws the icon in its own size.
-    virtual bool DrawFileIcon(const std::string& path, PaintDeviceHandle device, int x, int y, int width, int height) = 0;
+    virtual bool DrawFileIcon(const std::string& path, PaintDeviceHandle device, int x, int y, int width,
+                              int height) = 0;
 
     // The decimal separator of the user's locale.
     virtual std::string DecimalSeparator() = 0;

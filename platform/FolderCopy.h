@@ -27,18 +27,18 @@ enum class CopyProblem {
     ProjectFolder,       // a backup folder is one of the project's (a bind mount, a junction)
     LinkNotCopied,       // a folder link that could not be made again
     NoSpace,
-    TooBig,              // a file larger than the backup's disk takes
+    TooBig, // a file larger than the backup's disk takes
     AccessDenied,
     ReadOnlyDisk,
     NotFound,
     NotAFolder,
-    FolderInTheWay,      // a folder where a file is to go
+    FolderInTheWay, // a folder where a file is to go
     DiskError,
     PathTooLong,
     IsLink,
     TooManyOpen,
-    InUse,               // another program holds it without letting it be read
-    System,              // any other failure of the system: systemError tells which
+    InUse,  // another program holds it without letting it be read
+    System, // any other failure of the system: systemError tells which
 };
 
 struct CopyFailure {
@@ -49,11 +49,11 @@ struct CopyFailure {
 };
 
 struct CopyOutcome {
-    bool complete = false;   // every file and subfolder was copied and is on the disk
-    bool stopped = false;    // stopped when asked, before its end
+    bool complete = false;                 // every file and subfolder was copied and is on the disk
+    bool stopped = false;                  // stopped when asked, before its end
     std::optional<BackupRoom> shortOfRoom; // not begun: the copy would not fit on the backup's disk
-    CopyFailure failure;     // otherwise, what went wrong first
-    BackupRecord copied;     // the files whose copy holds what they held while they were copied
+    CopyFailure failure;                   // otherwise, what went wrong first
+    BackupRecord copied;                   // the files whose copy holds what they held while they were copied
     // Of the files and links that an incomplete copy wrote under names new to the backup, those
     // that could not be removed again.
     std::uint64_t leftInBackup = 0;
@@ -62,9 +62,9 @@ struct CopyOutcome {
 // How far a copy has come. The totals are counted before the first file is copied; a file that
 // appears during the copy can take the figures past them.
 struct CopyProgress {
-    std::uint64_t filesDone = 0;  // files copied, or given up with a failure
+    std::uint64_t filesDone = 0; // files copied, or given up with a failure
     std::uint64_t filesTotal = 0;
-    std::uint64_t bytesDone = 0;  // of the files' lengths, holes included
+    std::uint64_t bytesDone = 0; // of the files' lengths, holes included
     std::uint64_t bytesTotal = 0;
 };
 
@@ -103,7 +103,7 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 // the copy of the other files. The copy is on the disk when it reports itself complete. The
 // owner keeps every right on the backup's folders, so that the next backup can write in them.
 // However deep the tree, the copy holds only a few files open at a time.
-CopyOutcome CopyFolder(const std::string& source, const std::string& destination,
-                       const CopyProgressReport& report = {}, std::stop_token stop = {});
+CopyOutcome CopyFolder(const std::string& source, const std::string& destination, const CopyProgressReport& report = {},
+                       std::stop_token stop = {});
 
 } // namespace platform

@@ -15,8 +15,8 @@ namespace platform {
 // summing the rounded widths of its pieces drifts by a pixel or more on a long run of spaces.
 // Each toolkit measures in its own text type (UTF-16 both for Qt and for Win32).
 template <typename Char>
-std::vector<std::basic_string<Char>> BreakSpacedText(const std::basic_string<Char>& text, int width,
-                                                     const std::function<int(const std::basic_string<Char>&)>& measure) {
+std::vector<std::basic_string<Char>> BreakSpacedText(
+    const std::basic_string<Char>& text, int width, const std::function<int(const std::basic_string<Char>&)>& measure) {
     using String = std::basic_string<Char>;
     using Size = typename String::size_type;
     constexpr Char kSpace = Char(' ');

@@ -62,8 +62,10 @@ std::string LowerEachCharacter(std::string_view text, char32_t (*lowered)(char32
         at += length;
         const char32_t character = length == 1 ? 0 : Decode(sequence);
         const char32_t mapped = length == 1 || !IsCharacter(character, length) ? character : lowered(character);
-        if (mapped == character) lower += sequence;
-        else Encode(mapped, lower);
+        if (mapped == character)
+            lower += sequence;
+        else
+            Encode(mapped, lower);
     }
     return lower;
 }

@@ -16,7 +16,8 @@ struct PixelRect {
 };
 
 constexpr PixelRect TwipsRect(int left, int top, int width, int height, int dotsPerInch = kDesignDotsPerInch) {
-    return {Pixels(left, dotsPerInch), Pixels(top, dotsPerInch), Pixels(width, dotsPerInch), Pixels(height, dotsPerInch)};
+    return {Pixels(left, dotsPerInch), Pixels(top, dotsPerInch), Pixels(width, dotsPerInch),
+            Pixels(height, dotsPerInch)};
 }
 
 } // namespace platform

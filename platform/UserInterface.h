@@ -20,8 +20,7 @@ public:
     virtual ~UserInterface() = default;
 
     // A message box with an OK button; without a title it carries the application's title.
-    virtual void ShowMessage(const std::string& text, MessageIcon icon,
-                             const std::optional<std::string>& title) = 0;
+    virtual void ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) = 0;
 
     // A modal folder chooser, open at `startFolder` where that is a folder; the chosen folder's
     // path, or empty text when cancelled.

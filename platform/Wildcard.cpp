@@ -45,8 +45,10 @@ using ManyPlaces = std::vector<Word>;
 
 template <class Places>
 Places NoPlaces(std::size_t count) {
-    if constexpr (std::is_same_v<Places, FewPlaces>) return FewPlaces{};
-    else return ManyPlaces(count / kWordBits + 1, 0);
+    if constexpr (std::is_same_v<Places, FewPlaces>)
+        return FewPlaces{};
+    else
+        return ManyPlaces(count / kWordBits + 1, 0);
 }
 
 template <class Places>

@@ -67,7 +67,8 @@ inline std::vector<const ControlRow*> TabOrder(std::span<const ControlRow> rows)
     std::vector<const ControlRow*> order;
     for (const ControlRow& row : rows)
         if (row.tab >= 0 && TakesFocus(row.kind)) order.push_back(&row);
-    std::stable_sort(order.begin(), order.end(), [](const ControlRow* a, const ControlRow* b) { return a->tab < b->tab; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ControlRow* a, const ControlRow* b) { return a->tab < b->tab; });
     return order;
 }
 

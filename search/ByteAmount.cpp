@@ -6,8 +6,7 @@
 #include <limits>
 
 ByteAmount ByteAmount::FromBytes(std::uint64_t bytes) {
-    constexpr auto kLargestWholeBytes =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / kScale);
+    constexpr auto kLargestWholeBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / kScale);
     if (bytes > kLargestWholeBytes) throw RuntimeFailure(FailureCode::Overflow);
     return ByteAmount(static_cast<std::int64_t>(bytes) * kScale);
 }

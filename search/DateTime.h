@@ -17,8 +17,8 @@ public:
     constexpr double Days() const { return days_; }
     constexpr bool IsSet() const { return days_ != 0; }
 
-    DateTime DateOnly() const;         // the calendar date, at midnight
-    DateTime TimeToTheMinute() const;  // the time of day on day 0, seconds dropped
+    DateTime DateOnly() const;        // the calendar date, at midnight
+    DateTime TimeToTheMinute() const; // the time of day on day 0, seconds dropped
 
     friend constexpr bool operator==(DateTime, DateTime) = default;
     friend constexpr auto operator<=>(DateTime a, DateTime b) { return a.days_ <=> b.days_; }

@@ -19,8 +19,7 @@ const char* DescriptionOf(FailureCode code) {
 
 } // namespace
 
-RuntimeFailure::RuntimeFailure(FailureCode code)
-    : RuntimeFailure(static_cast<int>(code), DescriptionOf(code)) {}
+RuntimeFailure::RuntimeFailure(FailureCode code) : RuntimeFailure(static_cast<int>(code), DescriptionOf(code)) {}
 
 RuntimeFailure::RuntimeFailure(int code, const std::string& description)
     : std::runtime_error(description), code_(code) {}
@@ -40,6 +39,5 @@ FailureReport DescribeCurrentFailure() {
 }
 
 void ShowFailure(platform::UserInterface& ui, const FailureReport& failure) {
-    ui.ShowMessage(failure.description, platform::MessageIcon::Error,
-                   "Error: " + std::to_string(failure.code));
+    ui.ShowMessage(failure.description, platform::MessageIcon::Error, "Error: " + std::to_string(failure.code));
 }

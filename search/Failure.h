@@ -5,7 +5,7 @@
 
 namespace platform {
 class UserInterface;
-}
+} // namespace platform
 
 // The numeric codes of run-time failures, as the program shows them in "Error: " titles.
 enum class FailureCode : int {

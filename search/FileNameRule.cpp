@@ -7,7 +7,7 @@
 
 namespace {
 constexpr std::int32_t kNameContains = 1;
-}
+} // namespace
 
 FileNameRule::FileNameRule(std::vector<std::string> patterns, const std::string& fileName, std::int32_t findOption)
     : lowerFileName_(platform::LowerCase(fileName)), findOption_(findOption) {

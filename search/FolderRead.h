@@ -14,8 +14,8 @@
 
 struct ListedFile {
     platform::ListedEntry entry;
-    bool candidate = false;   // fits the rule that the folder was read by
-    bool detailsRead = false; // the details were fetched, as they are for every candidate
+    bool candidate = false;                        // fits the rule that the folder was read by
+    bool detailsRead = false;                      // the details were fetched, as they are for every candidate
     std::optional<platform::EntryDetails> details; // none when the file has gone meanwhile
 };
 

@@ -46,8 +46,10 @@ bool FolderReadAhead::RoomAhead() {
     // Readers that have run the whole way ahead rest until the walk has taken half of what waits,
     // so that they are woken once for many folders rather than once for each.
     const std::size_t foldersAhead = foldersRead_ + readersBusy_;
-    if (foldersAhead >= kFoldersAhead || entriesRead_ >= kEntriesAhead) resting_ = true;
-    else if (foldersAhead <= kFoldersAhead / 2 && entriesRead_ <= kEntriesAhead / 2) resting_ = false;
+    if (foldersAhead >= kFoldersAhead || entriesRead_ >= kEntriesAhead)
+        resting_ = true;
+    else if (foldersAhead <= kFoldersAhead / 2 && entriesRead_ <= kEntriesAhead / 2)
+        resting_ = false;
     return !resting_;
 }
 
@@ -59,7 +61,7 @@ FolderReadAhead::Folders::iterator FolderReadAhead::FirstWaiting() {
 }
 
 std::size_t FolderReadAhead::AddSubfolders(const FolderPlace& place, const std::string& path,
-                                          const FolderContents& contents) {
+                                           const FolderContents& contents) {
     // Made aside and then moved in whole: a failure on the way (no memory left) adds none of them,
     // so that no subfolder waits under a folder that the walk reads again by itself.
     Folders subfolders;
@@ -147,8 +149,10 @@ void FolderReadAhead::ReadAhead(std::unique_lock<std::mutex>& lock, Folders::ite
 void FolderReadAhead::WakeReaders(std::size_t newFolders) {
     // Each wake-up costs the woken thread a turn on a processor: only as many as there is work for.
     if (readersIdle_ == 0 || newFolders == 0 || resting_) return;
-    if (newFolders == 1) workWaiting_.notify_one();
-    else workWaiting_.notify_all();
+    if (newFolders == 1)
+        workWaiting_.notify_one();
+    else
+        workWaiting_.notify_all();
 }
 
 void FolderReadAhead::WakeRestingReaders() {

@@ -72,9 +72,9 @@ private:
     std::size_t readersBusy_ = 0;
     std::size_t readersIdle_ = 0;
     bool walkWaiting_ = false;
-    bool resting_ = false; // the readers wait until the walk has taken half of what they read
-    std::size_t foldersRead_ = 0;  // read and not yet taken
-    std::size_t entriesRead_ = 0;  // their entries
+    bool resting_ = false;        // the readers wait until the walk has taken half of what they read
+    std::size_t foldersRead_ = 0; // read and not yet taken
+    std::size_t entriesRead_ = 0; // their entries
     bool dropped_ = false;
     std::vector<std::thread> readers_;
 };

@@ -16,9 +16,9 @@ bool SizeAbove(std::uint64_t size, ByteAmount bound) {
 } // namespace
 
 bool SearchFilters::AnySet() const {
-    return mMaxFileSize.Scaled() != 0 || mMinFileSize.Scaled() != 0 || mAttributes != 0 ||
-           mDateCreationTo.IsSet() || mDateCreationFrom.IsSet() || mDateLastModifiedFrom.IsSet() ||
-           mDateLastModifiedTo.IsSet() || mDateLastAccessTo.IsSet() || mDateLastAccessFrom.IsSet();
+    return mMaxFileSize.Scaled() != 0 || mMinFileSize.Scaled() != 0 || mAttributes != 0 || mDateCreationTo.IsSet() ||
+           mDateCreationFrom.IsSet() || mDateLastModifiedFrom.IsSet() || mDateLastModifiedTo.IsSet() ||
+           mDateLastAccessTo.IsSet() || mDateLastAccessFrom.IsSet();
 }
 
 bool SearchFilters::Admits(const platform::EntryDetails& entry) const {

@@ -27,8 +27,7 @@ void StringList::Append(std::string_view text) {
     if (blocks_.empty() || blockUsed_ + needed > blockSize_) {
         // Blocks grow with the list, so a short list stays small and a long one wastes at most
         // the unused end of each block.
-        const std::size_t next = blocks_.empty() ? kFirstBlockSize
-                                                 : std::min(blockSize_ * 2, kLargestBlockSize);
+        const std::size_t next = blocks_.empty() ? kFirstBlockSize : std::min(blockSize_ * 2, kLargestBlockSize);
         blockSize_ = std::max(next, needed);
         blocks_.push_back(std::make_unique<char[]>(blockSize_));
         bytesInBlocks_ += blockSize_;

@@ -57,8 +57,15 @@ public:
     Iterator(const StringList* list, std::size_t index) : list_(list), index_(index) {}
 
     std::string_view operator*() const { return StringList::Read(list_->entries_[index_]); }
-    Iterator& operator++() { ++index_; return *this; }
-    Iterator operator++(int) { Iterator before = *this; ++index_; return before; }
+    Iterator& operator++() {
+        ++index_;
+        return *this;
+    }
+    Iterator operator++(int) {
+        Iterator before = *this;
+        ++index_;
+        return before;
+    }
     difference_type operator-(const Iterator& other) const {
         return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
     }

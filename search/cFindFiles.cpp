@@ -42,8 +42,8 @@ std::shared_ptr<StringList> cFindFiles::GetDrives() const {
     return drives;
 }
 
-void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern,
-                      const std::string& sFileName, std::int32_t lFindOption) {
+void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern, const std::string& sFileName,
+                      std::int32_t lFindOption) {
     // An owner may let go of the engine from a handler; the search still needs it to the end.
     const std::shared_ptr<cFindFiles> keepAlive = shared_from_this();
 
@@ -70,8 +70,10 @@ void cFindFiles::Find(const std::string& sDirPath, const std::string& sPattern,
 
         RaiseInitSearch();
 
-        if (!sDirPath.empty()) SearchTree(sDirPath, std::nullopt);
-        else SearchEveryDrive();
+        if (!sDirPath.empty())
+            SearchTree(sDirPath, std::nullopt);
+        else
+            SearchEveryDrive();
 
         ui_.PumpMessages();
         RaiseEndSearch();

@@ -72,8 +72,8 @@ public:
     // The file's icon when `lIconSize` asks for one (0x100), small with 0x1; none without a desktop.
     std::shared_ptr<platform::Picture> LoadIcon(std::int32_t lIconSize, const std::string& sFileName) const;
     // Draws the file's icon; a width or height of 0 draws it in its own size.
-    bool DrawIcon(const std::string& SpathFile, platform::PaintDeviceHandle lHdc, std::int32_t x = 0, std::int32_t y = 0,
-                  std::int32_t lWidth = 0, std::int32_t lHeight = 0) const;
+    bool DrawIcon(const std::string& SpathFile, platform::PaintDeviceHandle lHdc, std::int32_t x = 0,
+                  std::int32_t y = 0, std::int32_t lWidth = 0, std::int32_t lHeight = 0) const;
 
     // Paths and files.
     std::string GetDriveFromPath(const std::string& sPath) const;
@@ -176,7 +176,7 @@ private:
     std::string mFileName;
     // mPatterns, mFileName and mFindOption as the walk applies them, made anew by each search.
     std::shared_ptr<const FileNameRule> nameRule_;
-    SearchFilters filters_;     // mMaxFileSize, mMinFileSize, mAttributes and the six date bounds
+    SearchFilters filters_; // mMaxFileSize, mMinFileSize, mAttributes and the six date bounds
     std::set<std::pair<std::uint64_t, std::uint64_t>> walkedFolders_; // volume and id, on shared drives
 
     // The read-ahead of the tree being walked, while one is; a stop or a search started inside

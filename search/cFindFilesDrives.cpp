@@ -26,7 +26,9 @@ constexpr int kLargeIconPixels = 32;
 // Shows the busy pointer over the whole application for as long as it lives.
 class BusyPointer {
 public:
-    explicit BusyPointer(platform::UserInterface& ui) : ui_(ui) { ui_.SetMousePointer(0, platform::MousePointer::Hourglass); }
+    explicit BusyPointer(platform::UserInterface& ui) : ui_(ui) {
+        ui_.SetMousePointer(0, platform::MousePointer::Hourglass);
+    }
     ~BusyPointer() { ui_.SetMousePointer(0, platform::MousePointer::Default); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
@@ -59,18 +61,22 @@ std::string GeneralForm(double value, const std::string& separator) {
 } // namespace
 
 std::string cFindFiles::GetDriveType(const std::string& sDrive) const {
-    const auto code = static_cast<std::size_t>(platform::DriveTypeOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot)));
+    const auto code = static_cast<std::size_t>(
+        platform::DriveTypeOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot)));
     return code < std::size(kDriveTypeTexts) ? kDriveTypeTexts[code] : std::string();
 }
 
 bool cFindFiles::DriveIsReady(const std::string& sDrive) const {
     const BusyPointer busy(ui_);
-    return platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter)).has_value();
+    return platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter))
+        .has_value();
 }
 
-ByteAmount cFindFiles::GetDiskFreeSpace(const std::string& sDrive, ByteAmount* FreeSpace, ByteAmount* TotalSpace) const {
+ByteAmount cFindFiles::GetDiskFreeSpace(const std::string& sDrive, ByteAmount* FreeSpace,
+                                        ByteAmount* TotalSpace) const {
     const BusyPointer busy(ui_);
-    const platform::DiskSpace space = platform::DiskSpaceOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot));
+    const platform::DiskSpace space =
+        platform::DiskSpaceOf(platform::RootOfDriveText(sDrive, platform::DriveTextRule::AppendRoot));
     // A count beyond what a byte amount holds fails with an overflow, to the caller.
     if (TotalSpace != nullptr) *TotalSpace = ByteAmount::FromBytes(space.total);
     if (FreeSpace != nullptr) *FreeSpace = ByteAmount::FromBytes(space.totalFree);
@@ -82,7 +88,8 @@ void cFindFiles::GetDriveInfo(const std::string& sDrive, std::int32_t* lSerialNu
     try {
         if (sLabel != nullptr) sLabel->assign(kVolumeTextBuffer, '\0');
         if (sFileSystem != nullptr) sFileSystem->assign(kVolumeTextBuffer, '\0');
-        const auto volume = platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter));
+        const auto volume =
+            platform::QueryVolume(platform::RootOfDriveText(sDrive, platform::DriveTextRule::CompleteLetter));
         if (!volume) return;
         if (lSerialNumber != nullptr) *lSerialNumber = static_cast<std::int32_t>(volume->serialNumber);
         if (sLabel != nullptr) *sLabel = volume->label.substr(0, kVolumeTextBuffer - 1);
@@ -109,8 +116,8 @@ std::shared_ptr<platform::Picture> cFindFiles::LoadIcon(std::int32_t lIconSize, 
     return desktop_->FileIcon(sFileName, (lIconSize & kSmallIcon) != 0 ? kSmallIconPixels : kLargeIconPixels);
 }
 
-bool cFindFiles::DrawIcon(const std::string& SpathFile, platform::PaintDeviceHandle lHdc, std::int32_t x, std::int32_t y,
-                          std::int32_t lWidth, std::int32_t lHeight) const {
+bool cFindFiles::DrawIcon(const std::string& SpathFile, platform::PaintDeviceHandle lHdc, std::int32_t x,
+                          std::int32_t y, std::int32_t lWidth, std::int32_t lHeight) const {
     try {
         return desktop_ != nullptr && desktop_->DrawFileIcon(SpathFile, lHdc, x, y, lWidth, lHeight);
     } catch (...) {

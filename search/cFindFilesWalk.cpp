@@ -61,9 +61,9 @@ void cFindFiles::SearchTree(const std::string& root, const std::optional<DriveWa
     // a stop (from InitSearch, or before this drive) there is none.
     std::unique_ptr<FolderReadAhead> readAhead;
     if (mSearchSubDirs && !mStopSearch && readAheadThreads_ > 0) {
-        readAhead = std::make_unique<FolderReadAhead>(root, FolderReadPlan{nameRule_, true},
-                                                      drive ? std::optional(drive->volume) : std::nullopt,
-                                                      readAheadThreads_);
+        readAhead =
+            std::make_unique<FolderReadAhead>(root, FolderReadPlan{nameRule_, true},
+                                              drive ? std::optional(drive->volume) : std::nullopt, readAheadThreads_);
     }
     FolderReadAhead* const outer = std::exchange(readAhead_, readAhead.get());
     try {
@@ -101,8 +101,8 @@ FolderContents cFindFiles::ReadCurrentFolder(const std::string& path) const {
 }
 
 std::vector<cFindFiles::Subfolder> cFindFiles::ReportFolderFiles(const std::string& path,
-                                                                const std::optional<DriveWalk>& drive,
-                                                                const std::vector<std::uint32_t>& place) {
+                                                                 const std::optional<DriveWalk>& drive,
+                                                                 const std::vector<std::uint32_t>& place) {
     // The folder was read ahead, or is read now. Either way, what the walk reports is judged here,
     // by the options as they are now.
     std::optional<FolderContents> contents;

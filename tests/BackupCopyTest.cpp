@@ -60,10 +60,12 @@ TEST(FolderCopy, ProgressGoesFromTheTotalsToTheLastFile) {
     WrittenFile(place, "Proyecto/Sub/long.wav", 3 << 20);
     std::vector<platform::CopyProgress> reports;
     bool backupThereAtFirst = false;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        if (reports.empty()) backupThereAtFirst = std::filesystem::is_directory(std::filesystem::path(place / "Proyecto_Back"));
-        reports.push_back(now);
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+            if (reports.empty())
+                backupThereAtFirst = std::filesystem::is_directory(std::filesystem::path(place / "Proyecto_Back"));
+            reports.push_back(now);
+        });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
     // The totals are told once the backup folder is there.
     EXPECT_TRUE(backupThereAtFirst);
@@ -77,17 +79,18 @@ TEST(FolderCopy, FileRemovedDuringTheCopyIsPassedOver) {
     for (const char* name : {"x.tmp", "y.tmp", "take.wav"}) place.File(std::string("Proyecto/") + name, name);
     std::string removed;
     std::vector<platform::CopyProgress> reports;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        reports.push_back(now);
-        if (now.filesDone != 1 || !removed.empty()) return;
-        // One that is listed and not copied yet.
-        for (const char* name : {"x.tmp", "y.tmp"})
-            if (!std::filesystem::exists(std::filesystem::path(place / ("Proyecto_Back/" + std::string(name))))) {
-                std::filesystem::remove(std::filesystem::path(place / ("Proyecto/" + std::string(name))));
-                removed = name;
-                break;
-            }
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+            reports.push_back(now);
+            if (now.filesDone != 1 || !removed.empty()) return;
+            // One that is listed and not copied yet.
+            for (const char* name : {"x.tmp", "y.tmp"})
+                if (!std::filesystem::exists(std::filesystem::path(place / ("Proyecto_Back/" + std::string(name))))) {
+                    std::filesystem::remove(std::filesystem::path(place / ("Proyecto/" + std::string(name))));
+                    removed = name;
+                    break;
+                }
+        });
     ASSERT_FALSE(removed.empty());
     EXPECT_TRUE(outcome.complete) << outcome.failure;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(place / ("Proyecto_Back/" + removed))));
@@ -110,7 +113,8 @@ TEST(FolderCopy, StoppedCopyTakesAwayWhatItWrote) {
         SCOPED_TRACE((oldBackup ? "into an old backup, stopped after " : "into a new backup, stopped after ") +
                      std::to_string(stopAfter));
         TempFolder place;
-        for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Sub/d.wav"}) place.File(std::string("Proyecto/") + name, name);
+        for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Sub/d.wav"})
+            place.File(std::string("Proyecto/") + name, name);
         if (oldBackup) {
             place.File("Proyecto_Back/a.wav", "the old a.wav");
             place.File("Proyecto_Back/mine.txt", "the user's own");
@@ -135,7 +139,8 @@ TEST(FolderCopy, StoppedCopyTakesAwayWhatItWrote) {
             continue;
         }
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(backup))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "mine.txt"}));
     }

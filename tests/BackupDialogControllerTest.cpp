@@ -35,7 +35,8 @@ TEST(BackupTiming, ReadingsRoundHalfToEven) {
     const struct {
         std::uint32_t milliseconds;
         std::int32_t seconds;
-    } cases[] = {{0, 0}, {499, 0}, {500, 0}, {1499, 1}, {1500, 2}, {1501, 2}, {2500, 2}, {3499, 3}, {3500, 4}, {4499, 4}};
+    } cases[] = {{0, 0},    {499, 0},  {500, 0},  {1499, 1}, {1500, 2},
+                 {1501, 2}, {2500, 2}, {3499, 3}, {3500, 4}, {4499, 4}};
     for (const auto& c : cases) EXPECT_EQ(WholeSeconds(c.milliseconds), c.seconds) << c.milliseconds;
     // Totals from two readings rounded on their own.
     EXPECT_EQ(WholeSeconds(1501) - WholeSeconds(1499), 1);
@@ -51,10 +52,12 @@ TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
     EXPECT_TRUE(form.Shown());
     EXPECT_GE(form.broughtToFront, 2); // by its load, and as it is shown
     EXPECT_EQ(form.clientSize, std::make_pair(5235, 4665));
-    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
-    EXPECT_EQ(Text(dialog, "Label1(0)"), std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." +
-                                             std::string(9, ' ') + "Quieres hacer una copia de seguridad antes del borrado ?" +
-                                             std::string(5, ' ') + "O bien cancelar la operación.");
+    EXPECT_THAT(Shown(dialog),
+                ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
+    EXPECT_EQ(Text(dialog, "Label1(0)"),
+              std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
+                  "Quieres hacer una copia de seguridad antes del borrado ?" + std::string(5, ' ') +
+                  "O bien cancelar la operación.");
     EXPECT_EQ(Characters(Text(dialog, "Label1(0)")), 255u);
     EXPECT_EQ(form.focus, "cmdOpcion(2)");
     EXPECT_TRUE(MainForm().Usable("cmdNuevaBusqueda")); // the dialog is not modal
@@ -62,7 +65,8 @@ TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
     Answer(dialog, "cmdOpcion(2)");
     EXPECT_FALSE(form.Shown());
     EXPECT_FALSE(Exists("Proyecto_Back"));
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
@@ -81,17 +85,17 @@ TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
 
     EXPECT_THAT(shownWhenCopying, ElementsAre("Back", "LabelFin", "LabelTime(0)", "Label1(0)"));
     EXPECT_EQ(copyingText, std::string(12, ' ') + "Se estan copiando las carpetas...." + std::string(18, ' ') +
-                               "El tiempo de espera depende del tamaño" + std::string(27, ' ') + "y número de archivos" +
-                               std::string(2, ' '));
+                               "El tiempo de espera depende del tamaño" + std::string(27, ' ') +
+                               "y número de archivos" + std::string(2, ' '));
     const std::string backup = project + "_Back";
     EXPECT_EQ(dialog->CarpetaBack(), backup);
-    EXPECT_EQ(Text(dialog, "Label1(1)"), std::string(103, ' ') + "Se ha creado una Carpeta de seguridad con los archivos" +
-                                             std::string(32, ' ') + "que se han borrado." + std::string(31, ' ') +
-                                             "La nueva Carpeta se llama: " + backup);
+    EXPECT_EQ(Text(dialog, "Label1(1)"),
+              std::string(103, ' ') + "Se ha creado una Carpeta de seguridad con los archivos" + std::string(32, ' ') +
+                  "que se han borrado." + std::string(31, ' ') + "La nueva Carpeta se llama: " + backup);
     EXPECT_EQ(Characters(Text(dialog, "Label1(1)")), 266 + backup.size());
     // What was deleted, after the specified sentence: a.wav and b.hdp, of one byte each.
-    EXPECT_EQ(Text(dialog, "LabelFin"),
-              "Se han eliminado todos los archivos inutiles." + std::string(60, ' ') + "Borrados: 2 (2 bytes). Quedan: 1.");
+    EXPECT_EQ(Text(dialog, "LabelFin"), "Se han eliminado todos los archivos inutiles." + std::string(60, ' ') +
+                                            "Borrados: 2 (2 bytes). Quedan: 1.");
     EXPECT_TRUE(ui.messages.empty());
     // The start time is read before the copy, the end time after it.
     EXPECT_EQ(Text(dialog, "LabelTime(0)"), "Inicio : 10:00:00");
@@ -101,7 +105,8 @@ TEST_F(BackupDialog, SiCopiesThenDeletesAndReports) {
                                            "LabelTime(1)", "Label1(0)"));
 
     // The backup holds everything; the project keeps only what was held open.
-    for (const char* file : {"Proyecto_Back/a.wav", "Proyecto_Back/Sub/b.wav", "Proyecto_Back/Sub/b.hdp", "Proyecto_Back/notes.txt"})
+    for (const char* file :
+         {"Proyecto_Back/a.wav", "Proyecto_Back/Sub/b.wav", "Proyecto_Back/Sub/b.hdp", "Proyecto_Back/notes.txt"})
         EXPECT_TRUE(Exists(file)) << file;
     EXPECT_FALSE(Exists("Proyecto/a.wav"));
     EXPECT_FALSE(Exists("Proyecto/Sub/b.hdp"));
@@ -125,9 +130,8 @@ TEST_F(BackupDialog, CopyShowsItsProgressInTheUsersNumberFormat) {
     // each painted before it goes on.
     PacedCopy paced;
     ui.onPump = [&] { paced.Pumped(); };
-    dialog->CopyWith(paced.Copier([](const platform::CopyProgress& now) {
-        return now.filesDone % 500 == 0 || now.filesDone == now.filesTotal;
-    }));
+    dialog->CopyWith(paced.Copier(
+        [](const platform::CopyProgress& now) { return now.filesDone % 500 == 0 || now.filesDone == now.filesTotal; }));
     std::vector<std::string> painted; // LabelTotal each time the dialog was painted at once
     Form(dialog).onPaint = [&] {
         painted.push_back(Form(dialog).Label("LabelTotal").Shown() ? Text(dialog, "LabelTotal") : "");
@@ -151,12 +155,14 @@ TEST_F(BackupDialog, WhileTheCopyRunsTheMainWindowAnswersButStartsNothing) {
     dialog->SetProgressInterval(std::chrono::milliseconds(0));
     PacedCopy paced;
     dialog->CopyWith(paced.Copier());
-    const char* held[] = {"cmdBrowserFolder", "cmdNuevaBusqueda", "cmdBorrado", "cmdSalir", "chkSearchSubDir", "chkAsociados"};
+    const char* held[] = {"cmdBrowserFolder", "cmdNuevaBusqueda", "cmdBorrado",
+                          "cmdSalir",         "chkSearchSubDir",  "chkAsociados"};
     std::vector<std::string> usableDuringTheCopy;
     bool triedDuringTheCopy = false;
     ui.onPump = [&] {
         paced.Pumped();
-        if (triedDuringTheCopy || !dialog->Copying() || Text(dialog, "LabelTotal").rfind("Copiados 2 de", 0) != 0) return;
+        if (triedDuringTheCopy || !dialog->Copying() || Text(dialog, "LabelTotal").rfind("Copiados 2 de", 0) != 0)
+            return;
         triedDuringTheCopy = true;
         for (const char* name : held)
             if (MainForm().Usable(name)) usableDuringTheCopy.push_back(name);
@@ -202,11 +208,13 @@ TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndNothingIsDeleted) {
 
         EXPECT_EQ(whileStopping, backup_texts::Stopping());
         EXPECT_TRUE(Form(dialog).Shown());
-        EXPECT_EQ(Text(dialog, "Label1(1)"),
-                  "Copia interrumpida. Se han quitado de la Carpeta de seguridad los archivos que la copia había añadido.");
+        EXPECT_EQ(
+            Text(dialog, "Label1(1)"),
+            "Copia interrumpida. Se han quitado de la Carpeta de seguridad los archivos que la copia había añadido.");
         EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
         EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
-        for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+        for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+            EXPECT_TRUE(Exists(file)) << file;
         if (oldBackup)
             EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), ElementsAre("old.txt"));
         else
@@ -224,8 +232,8 @@ TEST_F(BackupDialog, CloseBoxAsTheCopyEndsStillDeletesNothing) {
     Search();
     CopyBack* dialog = PressDelete();
     std::atomic<bool> copied = false, stopAsked = false;
-    dialog->CopyWith([&](const std::string& source, const std::string& destination, const platform::CopyProgressReport& report,
-                         std::stop_token stop) {
+    dialog->CopyWith([&](const std::string& source, const std::string& destination,
+                         const platform::CopyProgressReport& report, std::stop_token stop) {
         platform::CopyOutcome outcome = platform::CopyFolder(source, destination, report, stop);
         // The thread is held here, between the copy's end and its own.
         copied = true;
@@ -262,10 +270,12 @@ TEST_F(BackupDialog, BackupThatWouldNotFitIsNotBegunAndSaysWhatItNeeds) {
     });
     Answer(dialog, "cmdOpcion(0)");
     // Without a desktop the engine writes a decimal point.
-    EXPECT_EQ(Text(dialog, "Label1(1)"), "No hay sitio para la Carpeta de seguridad: la copia necesita 3.00 MB y en el "
-                                         "disco quedan 1.50 MB libres. No se ha copiado ningún archivo.");
+    EXPECT_EQ(Text(dialog, "Label1(1)"),
+              "No hay sitio para la Carpeta de seguridad: la copia necesita 3.00 MB y en el "
+              "disco quedan 1.50 MB libres. No se ha copiado ningún archivo.");
     EXPECT_EQ(Text(dialog, "LabelFin"), backup_texts::NothingDeleted());
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {
@@ -289,9 +299,10 @@ TEST_F(BackupDialog, SiKeepsATakeWrittenToAfterItWasCopied) {
     EXPECT_EQ(Text(dialog, "LabelFin"),
               "Quedan archivos inutiles sin eliminar." + std::string(60, ' ') + "Borrados: 2 (2 bytes). Quedan: 1.");
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "No se han borrado 1 de los archivos que no se utilizaban. Siguen en la lista de "
-                                   "archivos que quedan en el proyecto.\nCambiados durante o después de la copia de "
-                                   "seguridad: 1");
+    EXPECT_EQ(ui.messages[0].text,
+              "No se han borrado 1 de los archivos que no se utilizaban. Siguen en la lista de "
+              "archivos que quedan en el proyecto.\nCambiados durante o después de la copia de "
+              "seguridad: 1");
     EXPECT_EQ(ui.messages[0].icon, platform::MessageIcon::Warning);
 }
 
@@ -351,7 +362,8 @@ TEST_F(BackupDialog, ASearchTheWindowNoLongerShowsIsNeverDeleted) {
             windows.RunDeferred();
             EXPECT_EQ(PressDelete(), nullptr);
             EXPECT_EQ(OpenDialogWindow(), nullptr);
-            for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+            for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+                EXPECT_TRUE(Exists(file)) << file;
         }
     }
 }
@@ -402,7 +414,8 @@ TEST_F(BackupDialog, FailedBackupDeletesNothing) {
     EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
     EXPECT_TRUE(Form(dialog).Seen("cmdSalir"));
     EXPECT_TRUE(Form(dialog).Seen("LabelTotal"));
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
     EXPECT_TRUE(Listed("lstResto").empty());
 }
 
@@ -433,8 +446,9 @@ TEST_F(BackupDialog, FolderChosenDuringASearchIsIgnoredAndSiDeletesOnlyWhatWasCo
     place.File("Otro/c.wav");
     place.File("Otro/Sub/d.wav");
     place.File("Otro/Sub/d.hdp");
-    const std::vector<std::string> files = {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp",
-                                            "Proyecto/notes.txt", "Otro/c.wav", "Otro/Sub/d.wav", "Otro/Sub/d.hdp"};
+    const std::vector<std::string> files = {"Proyecto/a.wav",     "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp",
+                                            "Proyecto/notes.txt", "Otro/c.wav",         "Otro/Sub/d.wav",
+                                            "Otro/Sub/d.hdp"};
     bool chosen = false;
     ui.onPump = [&] {
         if (chosen) return;
@@ -545,7 +559,8 @@ TEST_F(BackupDialog, ChoicesAfterTheMainWindowWentDeleteNothing) {
             main.reset();
         EXPECT_TRUE(Form(dialog).Shown()); // the dialog stays open
         Answer(dialog, c.answer);
-        EXPECT_EQ(Text(dialog, "Label1(1)"), "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.");
+        EXPECT_EQ(Text(dialog, "Label1(1)"),
+                  "La ventana principal se ha cerrado: no se ha copiado ni borrado ningún archivo.");
         std::vector<std::string> expected = {"Back", "Label1(1)", "Label1(0)"};
         if (c.shownAfter) expected.insert(expected.begin() + 1, c.shownAfter);
         EXPECT_EQ(Shown(dialog), expected);

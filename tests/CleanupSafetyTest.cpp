@@ -62,7 +62,8 @@ TEST(CleanupSafety, ReadOnlyHdpInUseIsNotDeletedAsItsOwnCompanion) {
 TEST(CleanupSafety, PathsOutsideTheSearchedFolderAreKept) {
     TempFolder project, elsewhere;
     const std::string outside = elsewhere.File("take.wav");
-    const std::string climbing = project.Path() + "/../" + std::filesystem::path(elsewhere.Path()).filename().string() + "/take.wav";
+    const std::string climbing =
+        project.Path() + "/../" + std::filesystem::path(elsewhere.Path()).filename().string() + "/take.wav";
     EXPECT_THAT(CleanUp(project.Path(), {outside, climbing}), ElementsAre(outside, climbing));
     EXPECT_TRUE(Exists(outside));
 }

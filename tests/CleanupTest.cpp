@@ -33,7 +33,8 @@ TEST(InUseTest, LeavesTheFileAsItWas) {
 TEST(Cleanup, DeletesUnusedFilesAndListsTheHeldOnesInOrder) {
     TempFolder project;
     std::vector<std::string> found;
-    for (const char* name : {"a.wav", "b.wav", "c.hdp", "d.wav", "e.cue", "f.wav", "g.h2"}) found.push_back(project.File(name));
+    for (const char* name : {"a.wav", "b.wav", "c.hdp", "d.wav", "e.cue", "f.wav", "g.h2"})
+        found.push_back(project.File(name));
     FileHolder reading({found[1]}, FileHolder::Way::Reading);
     FileHolder writing({found[3]}, FileHolder::Way::Writing);
     FileHolder mapped({found[6]}, FileHolder::Way::Mapped);
@@ -76,7 +77,8 @@ TEST(Cleanup, CompanionsOfAHeldFileGoWhenChosen) {
 
     // Names only: the file by its display name, companions still by full path.
     project.File("take1.hdp");
-    EXPECT_THAT(CleanUp(project, {wav}, {.deleteCompanions = true, .listNamesOnly = true}), ElementsAre(project / "take1.hdp", "take1.wav"));
+    EXPECT_THAT(CleanUp(project, {wav}, {.deleteCompanions = true, .listNamesOnly = true}),
+                ElementsAre(project / "take1.hdp", "take1.wav"));
 }
 
 TEST(Cleanup, HeldHdpFileMayStandTwice) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-using testing_support::SearchBench;
 using testing_support::NativePath;
+using testing_support::SearchBench;
 using testing_support::TempFolder;
 
 TEST(PathHelpers, CompactPathKeepsTheLastComponentWhereItFits) {
@@ -23,7 +23,7 @@ TEST(PathHelpers, CompactPathKeepsTheLastComponentWhereItFits) {
     } cases[] = {
         {longPath, 0, ""},
         {longPath, 1, ""},
-        {"/a/b.wav", 9, "/a/b.wav"},      // 8 characters fit in 9 - 1
+        {"/a/b.wav", 9, "/a/b.wav"}, // 8 characters fit in 9 - 1
         {"/a/b.wav", 100, "/a/b.wav"},
         {longPath, 21, "/home/.../take01.wav"},
         {longPath, 16, "/.../take01.wav"},
@@ -32,7 +32,8 @@ TEST(PathHelpers, CompactPathKeepsTheLastComponentWhereItFits) {
         {"/ñandú/Grabación/take.wav", 20, "/ñandú/.../take.wav"}, // characters, not bytes
     };
     for (const auto& c : cases)
-        EXPECT_EQ(bench.engine->CompactPath(NativePath(c.path), c.maxChar), NativePath(c.expected)) << c.path << " " << c.maxChar;
+        EXPECT_EQ(bench.engine->CompactPath(NativePath(c.path), c.maxChar), NativePath(c.expected))
+            << c.path << " " << c.maxChar;
     EXPECT_EQ(bench.engine->CompactPath(longPath), "");
     EXPECT_THROW(bench.engine->CompactPath(longPath, 258), RuntimeFailure);
     EXPECT_LE(bench.engine->CompactPath(std::string(400, 'x'), 257).size(), 256u);
@@ -49,8 +50,8 @@ TEST(PathHelpers, FileExistForFilesFoldersPatternsAndRoots) {
     } cases[] = {
         {folder / "Tomas/take01.wav", true},
         {folder / "Tomas", true},
-        {folder / "Tomas/", true},          // the trailing separator is dropped
-        {folder / "Tomas/*.WAV", true},     // a pattern: any entry that fits
+        {folder / "Tomas/", true},      // the trailing separator is dropped
+        {folder / "Tomas/*.WAV", true}, // a pattern: any entry that fits
         {folder / "Tomas/*.mp3", false},
         {folder / "Tomas/take0?.wav", true},
         {folder / "missing.wav", false},

@@ -61,8 +61,8 @@ protected:
 TEST_F(MainWindow, LoadsWithTheDesignsStartingState) {
     EXPECT_EQ(Box("chkSearchSubDir").Value(), CheckValue::Checked);
     EXPECT_TRUE(window->Engine()->SearchSubDirs());
-    for (const char* box : {"chkAsociados", "CheckRutaResult", "CheckRutaResto", "chkTipos(0)", "chkTipos(1)", "chkTipos(2)",
-                            "chkTipos(3)"})
+    for (const char* box : {"chkAsociados", "CheckRutaResult", "CheckRutaResto", "chkTipos(0)", "chkTipos(1)",
+                            "chkTipos(2)", "chkTipos(3)"})
         EXPECT_EQ(Box(box).Value(), CheckValue::Unchecked) << box;
     EXPECT_FALSE(Form().Usable("cmdStop"));
     EXPECT_TRUE(Form().TextBox("txtPath").Text().empty());
@@ -82,7 +82,8 @@ TEST_F(MainWindow, PatternListFollowsTheTickedFormatBoxesInIndexOrder) {
         std::string patterns;
     } cases[] = {
         {{}, "*.wav;*.h2;*.hdp;*.cue"},
-        {{CheckValue::Checked, {}, CheckValue::Checked, {}}, "*.wav;*.h2;*.hdp;*.cue;*.flac;*.hf2;*.hfp;*.mp3;*.hm2;*.hmp"},
+        {{CheckValue::Checked, {}, CheckValue::Checked, {}},
+         "*.wav;*.h2;*.hdp;*.cue;*.flac;*.hf2;*.hfp;*.mp3;*.hm2;*.hmp"},
         {{CheckValue::Checked, CheckValue::Checked, CheckValue::Checked, CheckValue::Checked},
          "*.wav;*.h2;*.hdp;*.cue;*.flac;*.hf2;*.hfp;*.aif;*.ha2;*.hap;*.mp3;*.hm2;*.hmp;*.ogg;*.hg2;*.hgp"},
         {{CheckValue::Grayed, {}, {}, {}}, "*.wav;*.h2;*.hdp;*.cue"}, // a grayed box adds nothing

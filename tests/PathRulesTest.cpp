@@ -23,7 +23,7 @@ TEST(PatternList, PreparesListsAsTheWalkUsesThem) {
         {"*.wav;", {"*.wav"}},
         {"", {"*.*"}},
         {";", {"*.*"}},
-        {"*.wav;;", {"wav", ""}},                                   // keeps one empty entry
+        {"*.wav;;", {"wav", ""}},                                      // keeps one empty entry
         {"*.wav; *.h2; *.hdp; *.cue", {"wav", " h2", " hdp", " cue"}}, // blanks stay in the entry
         {"*.WAV;*.wav", {"WAV", "wav"}},
         {"*.*.wav;x", {"wav", "x"}},
@@ -37,13 +37,25 @@ TEST(Wildcard, FollowsTheListingRules) {
         std::string name, pattern;
         bool fits;
     } cases[] = {
-        {"take.wav", "*.wav", true},     {"TAKE.WAV", "*.wav", true},       {"take.wav", "*.WaV", true},
-        {"take.wave", "*.wav", false},   {"take.wav.bak", "*.wav", false},  {"README", "*.*", true},
-        {".hidden", "*.*", true},        {"a.b.c", "*.*", true},            {"take1.wav", "take?.wav", true},
-        {"take12.wav", "take?.wav", false}, {"tañe.wav", "ta?e.wav", true},  // ? is one character, not one byte
-        {"CAÑÓN.wav", "cañón.*", true},  {"x", "*", true},                  {"", "*", true},
-        {"abc", "a*c", true},            {"abc", "a*b", false},             {"aXbXc", "a*b*c", true},
-        {"wav", "wav", true},            {"a.wav", "wav", false},
+        {"take.wav", "*.wav", true},
+        {"TAKE.WAV", "*.wav", true},
+        {"take.wav", "*.WaV", true},
+        {"take.wave", "*.wav", false},
+        {"take.wav.bak", "*.wav", false},
+        {"README", "*.*", true},
+        {".hidden", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"take1.wav", "take?.wav", true},
+        {"take12.wav", "take?.wav", false},
+        {"tañe.wav", "ta?e.wav", true}, // ? is one character, not one byte
+        {"CAÑÓN.wav", "cañón.*", true},
+        {"x", "*", true},
+        {"", "*", true},
+        {"abc", "a*c", true},
+        {"abc", "a*b", false},
+        {"aXbXc", "a*b*c", true},
+        {"wav", "wav", true},
+        {"a.wav", "wav", false},
         {std::string("bad\xff.wav"), "*.wav", true},
     };
     for (const auto& c : cases)
@@ -58,24 +70,47 @@ TEST(Wildcard, KeepsTheDosRulesOfTheListing) {
     } cases[] = {
         // "*." means the names without a dot: a '*' before a '.' runs no further than the name's
         // last dot, and a '.' at the end is a dot or the end of the name.
-        {"readme", "*.", true},          {"abc.wav", "*.", false},           {"readme", "read*.", true},
-        {"README", "*.", true},          {"a.b", "a*.", false},              {"take.", "*.", true},
-        {"a.tar.gz", "*.gz", true},      {"a.tar.gz", "*.tar", false},       {"a.b.c", "a*c", true},
+        {"readme", "*.", true},
+        {"abc.wav", "*.", false},
+        {"readme", "read*.", true},
+        {"README", "*.", true},
+        {"a.b", "a*.", false},
+        {"take.", "*.", true},
+        {"a.tar.gz", "*.gz", true},
+        {"a.tar.gz", "*.tar", false},
+        {"a.b.c", "a*c", true},
         // A trailing dot is dropped.
-        {"x.wav", "*.wav.", true},       {"X.WAV", "*.wav.", true},          {"x.wav", "x.wav.", true},
-        {"take", "take.", true},         {"takes", "take.", false},          {"x.wav.bak", "*.wav.", false},
+        {"x.wav", "*.wav.", true},
+        {"X.WAV", "*.wav.", true},
+        {"x.wav", "x.wav.", true},
+        {"take", "take.", true},
+        {"takes", "take.", false},
+        {"x.wav.bak", "*.wav.", false},
         // A '.' before '*' or '?' may be the end of the name.
-        {"take", "take.*", true},        {"take", "take.?", true},           {"take.w", "take.?", true},
-        {"take.wa", "take.?", false},    {"takewav", "take.wav", false},
+        {"take", "take.*", true},
+        {"take", "take.?", true},
+        {"take.w", "take.?", true},
+        {"take.wa", "take.?", false},
+        {"takewav", "take.wav", false},
         // A '?' just before a dot, or at the end of the name, may match nothing, never the dot.
-        {"take.wav", "take?.wav", true}, {"take.wav", "take??.wav", true},   {"ñ.wav", "?.wav", true},
-        {"a", "a??", true},              {"ab", "a??", true},                {"abc", "a??", true},
-        {"abcd", "a??", false},          {"take.wav", "take?wav", false},    {"a.b", "a?b", false},
+        {"take.wav", "take?.wav", true},
+        {"take.wav", "take??.wav", true},
+        {"ñ.wav", "?.wav", true},
+        {"a", "a??", true},
+        {"ab", "a??", true},
+        {"abc", "a??", true},
+        {"abcd", "a??", false},
+        {"take.wav", "take?wav", false},
+        {"a.b", "a?b", false},
         // Elsewhere a '?' is exactly one character.
-        {"tke.wav", "t?ke.wav", false},  {"tuke.wav", "t?ke.wav", true},     {"€x", "*??x", false},
+        {"tke.wav", "t?ke.wav", false},
+        {"tuke.wav", "t?ke.wav", true},
+        {"€x", "*??x", false},
         {"abx", "*??x", true},
         // "*.*" alone fits every name; with more after it, the rules above apply.
-        {"take.", "*.*", true},          {"readme", "*.*.*", true},          {"a.b", "*.*.*", true},
+        {"take.", "*.*", true},
+        {"readme", "*.*.*", true},
+        {"a.b", "*.*.*", true},
         {"a.b.c.d", "*.*.*", true},
         // Many stars cost no more than one pass over the name for each step of the pattern.
         {longName, "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
@@ -116,10 +151,10 @@ bool FitsByTheRules(const std::string& name, const std::string& pattern, std::si
                ((atEnd || atDot) && FitsByTheRules(name, pattern, p + 1, n));
     case '.':
         if (last || next == '*' || next == '?')
-            return (atDot && FitsByTheRules(name, pattern, p + 1, n + 1)) || (atEnd && FitsByTheRules(name, pattern, p + 1, n));
+            return (atDot && FitsByTheRules(name, pattern, p + 1, n + 1)) ||
+                   (atEnd && FitsByTheRules(name, pattern, p + 1, n));
         [[fallthrough]];
-    default:
-        return !atEnd && name[n] == pattern[p] && FitsByTheRules(name, pattern, p + 1, n + 1);
+    default: return !atEnd && name[n] == pattern[p] && FitsByTheRules(name, pattern, p + 1, n + 1);
     }
 }
 
@@ -141,7 +176,8 @@ TEST(Wildcard, AgreesWithTheRulesOnEveryShortNameAndPattern) {
     int disagreements = 0;
     for (const std::string& pattern : patterns)
         for (const std::string& name : names)
-            if (platform::MatchesWildcard(name, pattern) != FitsByTheRules(name, pattern, 0, 0) && ++disagreements <= 10)
+            if (platform::MatchesWildcard(name, pattern) != FitsByTheRules(name, pattern, 0, 0) &&
+                ++disagreements <= 10)
                 ADD_FAILURE() << '"' << name << "\" ~ \"" << pattern << '"';
     EXPECT_EQ(disagreements, 0);
 }
@@ -150,9 +186,11 @@ TEST(PathNames, ExtensionFollowsTheLastQualifyingDot) {
     const struct {
         std::string path, extension;
     } cases[] = {
-        {"/audio/take01.WAV", "WAV"},   {"/audio/archive.tar.gz", "gz"}, {"/Takes.old/readme", ""},
-        {"/audio/a.b c", ""},           {"/audio/.wav", "wav"},          {"/audio/take.", ""},
-        {"take01.wav", "wav"},          {"", ""},                        {"/audio/a b.c", "c"},
+        {"/audio/take01.WAV", "WAV"}, {"/audio/archive.tar.gz", "gz"},
+        {"/Takes.old/readme", ""},    {"/audio/a.b c", ""},
+        {"/audio/.wav", "wav"},       {"/audio/take.", ""},
+        {"take01.wav", "wav"},        {"", ""},
+        {"/audio/a b.c", "c"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtensionOf(testing_support::NativePath(c.path)), c.extension) << c.path;
 }
@@ -197,18 +235,21 @@ TEST(TextCase, LowersEveryScriptByUnicodesSimpleMapping) {
     const struct {
         std::string text, lower;
     } cases[] = {
-        {"ČAS Ŕ Ő", "čas ŕ ő"},                                  // Central European letters
-        {"ΩΜΈΓΑ", "ωμέγα"},                                      // Greek
-        {"ЖУК Ё", "жук ё"},                                      // Cyrillic
-        {"\xc4\xb0", "i"},                                        // İ lowers to a shorter sequence
-        {"\xe2\x84\xaa", "k"},                                    // the Kelvin sign
-        {"\xc8\xba", "\xe2\xb1\xa5"},                             // Ⱥ lowers to a longer sequence
-        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                 // beyond the first plane
+        {"ČAS Ŕ Ő", "čas ŕ ő"},                   // Central European letters
+        {"ΩΜΈΓΑ", "ωμέγα"},                       // Greek
+        {"ЖУК Ё", "жук ё"},                       // Cyrillic
+        {"\xc4\xb0", "i"},                        // İ lowers to a shorter sequence
+        {"\xe2\x84\xaa", "k"},                    // the Kelvin sign
+        {"\xc8\xba", "\xe2\xb1\xa5"},             // Ⱥ lowers to a longer sequence
+        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"}, // beyond the first plane
         {"ß ẞ", "ß ß"},
-        {"日本 ½ €", "日本 ½ €"},                                 // no case: unchanged
-        {"\xe0\x80\x81", "\xe0\x80\x81"},                       // an overlong sequence keeps its bytes
-        {"\xed\xa0\x80" "A", "\xed\xa0\x80" "a"},                // so does a lone surrogate
-        {"\xc3", "\xc3"},                                         // a cut sequence too
+        {"日本 ½ €", "日本 ½ €"},         // no case: unchanged
+        {"\xe0\x80\x81", "\xe0\x80\x81"}, // an overlong sequence keeps its bytes
+        {"\xed\xa0\x80"
+         "A",
+         "\xed\xa0\x80"
+         "a"},            // so does a lone surrogate
+        {"\xc3", "\xc3"}, // a cut sequence too
     };
     for (const auto& c : cases) EXPECT_EQ(platform::LowerCase(c.text), c.lower) << c.text;
 }

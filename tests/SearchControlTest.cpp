@@ -153,8 +153,8 @@ TEST(SearchControl, FailingGetFileHandlerIsShownAndTheWalkGoesOn) {
     };
     bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
 
-    EXPECT_THAT(bench.recorder.events, ElementsAre("InitSearch", project / "a.wav", "EndSearch",
-                                                   project / "Sub/b.wav", "EndSearch"));
+    EXPECT_THAT(bench.recorder.events,
+                ElementsAre("InitSearch", project / "a.wav", "EndSearch", project / "Sub/b.wav", "EndSearch"));
     ASSERT_EQ(bench.ui.messages.size(), 1u);
     EXPECT_EQ(bench.ui.messages[0].title, "Error: 5");
     EXPECT_EQ(bench.ui.messages[0].text, "Llamada a procedimiento o argumento no válidos");

@@ -48,7 +48,8 @@ TEST(SearchOptions, SizeBoundsRefuseEachOther) {
     engine.SetMinFileSize(ByteAmount::FromBytes(1000));
     engine.SetMaxFileSize(ByteAmount::FromBytes(500));
     ASSERT_EQ(bench.ui.messages.size(), 1u);
-    EXPECT_EQ(bench.ui.messages[0].text, "El valor máximo no puede ser menor al valor mínimo. cambie el valor de MinFileSize.");
+    EXPECT_EQ(bench.ui.messages[0].text,
+              "El valor máximo no puede ser menor al valor mínimo. cambie el valor de MinFileSize.");
     EXPECT_EQ(bench.ui.messages[0].icon, platform::MessageIcon::Warning);
     EXPECT_EQ(bench.ui.messages[0].title, std::nullopt);
     EXPECT_EQ(engine.MaxFileSize(), ByteAmount());
@@ -58,7 +59,8 @@ TEST(SearchOptions, SizeBoundsRefuseEachOther) {
     engine.SetMaxFileSize(ByteAmount::FromBytes(500));
     engine.SetMinFileSize(ByteAmount::FromBytes(1000));
     ASSERT_EQ(bench.ui.messages.size(), 2u);
-    EXPECT_EQ(bench.ui.messages[1].text, "El valor mínimo no puede ser mayor al valor máximo. Cambie el valor de MaxFileSize.");
+    EXPECT_EQ(bench.ui.messages[1].text,
+              "El valor mínimo no puede ser mayor al valor máximo. Cambie el valor de MaxFileSize.");
     EXPECT_EQ(engine.MinFileSize(), ByteAmount());
     EXPECT_EQ(engine.MaxFileSize(), ByteAmount::FromBytes(500));
 
@@ -128,7 +130,8 @@ TEST_F(InMadrid, SearchFiltersByLocalModificationDateAcrossDaylightSaving) {
     };
     bench.engine->Find(project.Path(), "*.wav", "", 1);
     ASSERT_EQ(bench.Found().size(), 1u);
-    EXPECT_TRUE(bench.Found()[0] == project / "early.wav" || bench.Found()[0] == project / "late.wav") << bench.Found()[0];
+    EXPECT_TRUE(bench.Found()[0] == project / "early.wav" || bench.Found()[0] == project / "late.wav")
+        << bench.Found()[0];
 }
 
 TEST_F(InMadrid, FileDateTimeOptions) {
@@ -145,9 +148,11 @@ TEST_F(InMadrid, FileDateTimeOptions) {
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, -1).Days(), 0);
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "missing.wav", 7).Days(), 0);
     // A wildcard takes the first entry that fits; a name is searched by the same rules.
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "t*.WAV", 7).Days(),
+                     DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "x*.wav", 7).Days(), 0);
-    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(), DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
+    EXPECT_DOUBLE_EQ(engine.GetFileDateTime(project / "TAKE.WAV", 7).Days(),
+                     DateTime::FromParts(2010, 4, 4, 18, 5, 59).Days());
     EXPECT_DOUBLE_EQ(engine.GetFileDateTime(take, 2).Days(), DateTime::FromParts(2010, 4, 4).Days());
 }
 

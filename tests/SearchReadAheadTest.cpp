@@ -32,7 +32,8 @@ void MakeProject(const TempFolder& project) {
         for (int take = 0; take < 4; ++take) {
             const std::string t = s + "/Tomas " + std::to_string(take);
             for (const char* name : {"/t.wav", "/T2.WAV", "/x.cue", "/y.txt", "/z.wav.bak"}) project.File(t + name, t);
-            for (int layer = 0; layer < 3; ++layer) project.File(t + "/Capa " + std::to_string(layer) + "/c.wav", "abc");
+            for (int layer = 0; layer < 3; ++layer)
+                project.File(t + "/Capa " + std::to_string(layer) + "/c.wav", "abc");
             project.Folder(t + "/Vacia");
         }
     }
@@ -49,9 +50,9 @@ TEST(SearchReadAhead, FindsWhatTheWalkAloneFindsInTheSameOrder) {
         long long minSize;
     } cases[] = {
         {kProjectPatterns, "", 1, 0},
-        {"*.wav", "", 1, 0},      // one pattern, applied by the listing
-        {"", "", 1, 0},           // every file
-        {"*.cue;;", "", 1, 0},    // names without an extension too
+        {"*.wav", "", 1, 0},   // one pattern, applied by the listing
+        {"", "", 1, 0},        // every file
+        {"*.cue;;", "", 1, 0}, // names without an extension too
         {kProjectPatterns, "t", 0, 0},
         {kProjectPatterns, "TAKE", 1, 0},
         {kProjectPatterns, "", 1, 10}, // the size filter needs every match's details
@@ -101,8 +102,10 @@ TEST(SearchReadAhead, StopsNestedSearchesAndChangedOptionsGoAsWithoutReadingAhea
             auto act = [&bench, &other, &interruption, count] {
                 if (++*count == interruption.at) interruption.act(bench, other);
             };
-            if (interruption.fromPump) bench.ui.onPump = act;
-            else bench.recorder.onGetFile = [act](const std::string&) { act(); };
+            if (interruption.fromPump)
+                bench.ui.onPump = act;
+            else
+                bench.recorder.onGetFile = [act](const std::string&) { act(); };
         };
         auto search = [&](SearchBench& bench) { bench.engine->Find(project.Path(), kProjectPatterns, "", 1); };
         const auto alone = RecordSearch(0, search, setUp);
@@ -131,8 +134,10 @@ TEST(SearchReadAhead, SearchStartedFromAFileJudgesTheRestOfItsFolderByItsOwnPatt
     platform::FolderListing listing(project / "Sesion");
     for (platform::ListedEntry entry; listing.Next(entry);) {
         const std::string extension = entry.name.substr(entry.name.rfind('.') + 1);
-        if (firstTake.empty() && extension == "wav") expected.push_back(firstTake = project / ("Sesion/" + entry.name));
-        else if (!firstTake.empty() && extension == "txt") expected.push_back(project / ("Sesion/" + entry.name));
+        if (firstTake.empty() && extension == "wav")
+            expected.push_back(firstTake = project / ("Sesion/" + entry.name));
+        else if (!firstTake.empty() && extension == "txt")
+            expected.push_back(project / ("Sesion/" + entry.name));
     }
     ASSERT_GT(expected.size(), 1u) << "every note comes before every take in this listing";
     expected.push_back(project / "Sesion/Sub/later.txt");

@@ -32,9 +32,8 @@ TEST(SearchResults, FolderFilesComeBeforeSubfolderFilesWithOrWithoutTrailingSepa
         SearchBench bench;
         bench.engine->Find(folder, kProjectPatterns, "", 1);
         EXPECT_THAT(bench.Found(), ElementsAre(project / "a.wav", project / "Sub/b.wav", project / "Sub/Deeper/c.wav"));
-        EXPECT_THAT(bench.recorder.events,
-                    ElementsAre("InitSearch", project / "a.wav", project / "Sub/b.wav", project / "Sub/Deeper/c.wav",
-                                "EndSearch"));
+        EXPECT_THAT(bench.recorder.events, ElementsAre("InitSearch", project / "a.wav", project / "Sub/b.wav",
+                                                       project / "Sub/Deeper/c.wav", "EndSearch"));
         EXPECT_EQ(bench.engine->FilesCount(), 3);
         EXPECT_EQ(bench.engine->DirCount(), 2);
         EXPECT_TRUE(bench.ui.messages.empty());
@@ -65,11 +64,11 @@ TEST(SearchResults, PatternListsDecideWhichNamesAreFound) {
         {kProjectPatterns, {"B.WAV", "a.wav", "c.Hdp", "d.cue", "e.h2", "takes.wav/inner.wav"}},
         {"", {"B.WAV", "a.wav", "c.Hdp", "d.cue", "e.h2", "f.txt", "g.wav.bak", "noext", "takes.wav/inner.wav"}},
         {"*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},
-        {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                 // each file once
-        {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},             // no extension too
-        {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},    // blanks spoil the rest
-        {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                       // trailing dot dropped
-        {"*.wa?;*.h2", {"e.h2"}},                                                    // extensions as written
+        {"*.WAV;*.wav", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},               // each file once
+        {"*.wav;;", {"B.WAV", "a.wav", "noext", "takes.wav/inner.wav"}},          // no extension too
+        {"*.wav; *.h2; *.hdp; *.cue", {"B.WAV", "a.wav", "takes.wav/inner.wav"}}, // blanks spoil the rest
+        {"*.wav.", {"B.WAV", "a.wav", "takes.wav/inner.wav"}},                    // trailing dot dropped
+        {"*.wa?;*.h2", {"e.h2"}},                                                 // extensions as written
     };
     for (const auto& c : cases) {
         SearchBench bench;
@@ -104,7 +103,8 @@ TEST(SearchResults, StarDotFindsTheNamesWithoutADot) {
 
 TEST(SearchResults, NameFilterWithBothFindOptions) {
     TempFolder project;
-    for (const char* name : {"Take 1.Final.WAV", "take 1.wav", "Toma Ñ.wav", " take 1 .wav", "other.wav"}) project.File(name);
+    for (const char* name : {"Take 1.Final.WAV", "take 1.wav", "Toma Ñ.wav", " take 1 .wav", "other.wav"})
+        project.File(name);
 
     const struct {
         std::string name;
@@ -114,8 +114,8 @@ TEST(SearchResults, NameFilterWithBothFindOptions) {
         {"", 1, {" take 1 .wav", "Take 1.Final.WAV", "Toma Ñ.wav", "other.wav", "take 1.wav"}},
         {"TAKE 1", 1, {" take 1 .wav", "Take 1.Final.WAV", "take 1.wav"}},
         {"toma ñ", 1, {"Toma Ñ.wav"}},
-        {"take 1", 0, {" take 1 .wav", "take 1.wav"}},          // equal after trimming blanks
-        {"  Take 1.final ", 2, {"Take 1.Final.WAV"}},          // the base keeps all but the last dot
+        {"take 1", 0, {" take 1 .wav", "take 1.wav"}}, // equal after trimming blanks
+        {"  Take 1.final ", 2, {"Take 1.Final.WAV"}},  // the base keeps all but the last dot
         {"take", 0, {}},
     };
     for (const auto& c : cases) {
@@ -136,10 +136,10 @@ TEST(SearchResults, LettersOfEveryScriptAreFoundWithoutRegardToCase) {
         int option;
         std::vector<std::string> found;
     } cases[] = {
-        {"čas*.wav", "", 1, {"ČAS 1.wav"}},              // the listing's one pattern
-        {"*.wav", "ΩΜΈΓΑ", 0, {"Ωμέγα.WAV"}},            // the name, equal
-        {"*.wav", "жУ", 1, {"Жук.wav"}},                 // the name, contained
-        {"*.łac;*.h2", "", 1, {"ĐURO.ŁAC"}},            // the extensions of a list
+        {"čas*.wav", "", 1, {"ČAS 1.wav"}},   // the listing's one pattern
+        {"*.wav", "ΩΜΈΓΑ", 0, {"Ωμέγα.WAV"}}, // the name, equal
+        {"*.wav", "жУ", 1, {"Жук.wav"}},      // the name, contained
+        {"*.łac;*.h2", "", 1, {"ĐURO.ŁAC"}},  // the extensions of a list
     };
     for (const auto& c : cases) {
         SearchBench bench;

@@ -22,10 +22,11 @@ std::vector<std::string> Names(const std::vector<const platform::ControlRow*>& r
 }
 
 TEST(WindowDesign, TabOrderFollowsTheTabColumnAndSkipsWhatTakesNoFocus) {
-    EXPECT_THAT(Names(platform::TabOrder(app::MainWindowDesign().controls)),
-                testing::ElementsAre("chkSearchSubDir", "txtPath", "cmdBrowserFolder", "lstResult", "cmdStop", "cmdBorrado",
-                                     "chkTipos(3)", "chkTipos(0)", "chkTipos(1)", "chkTipos(2)", "cmdSalir", "chkAsociados",
-                                     "lstResto", "CheckRutaResult", "CheckRutaResto", "cmdNuevaBusqueda"));
+    EXPECT_THAT(
+        Names(platform::TabOrder(app::MainWindowDesign().controls)),
+        testing::ElementsAre("chkSearchSubDir", "txtPath", "cmdBrowserFolder", "lstResult", "cmdStop", "cmdBorrado",
+                             "chkTipos(3)", "chkTipos(0)", "chkTipos(1)", "chkTipos(2)", "cmdSalir", "chkAsociados",
+                             "lstResto", "CheckRutaResult", "CheckRutaResto", "cmdNuevaBusqueda"));
     EXPECT_THAT(Names(platform::TabOrder(app::BackupDialogDesign().controls)),
                 testing::ElementsAre("cmdSalir", "cmdOpcion(2)", "cmdOpcion(1)", "cmdOpcion(0)"));
 }
@@ -64,10 +65,11 @@ TEST(Twips, RoundToTheNearestPixelAtTheScreensDensity) {
     const struct {
         int twips, dotsPerInch, pixels;
     } cases[] = {
-        {15, 96, 1},   {7, 96, 0},    {8, 96, 1},     {8595, 96, 573}, {9000, 96, 600},
-        {4665, 96, 311}, {15, 144, 2}, {10, 144, 1},  {1440, 192, 192}, {0, 96, 0},
+        {15, 96, 1},     {7, 96, 0},   {8, 96, 1},   {8595, 96, 573},  {9000, 96, 600},
+        {4665, 96, 311}, {15, 144, 2}, {10, 144, 1}, {1440, 192, 192}, {0, 96, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::Pixels(c.twips, c.dotsPerInch), c.pixels) << c.twips << " at " << c.dotsPerInch;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::Pixels(c.twips, c.dotsPerInch), c.pixels) << c.twips << " at " << c.dotsPerInch;
     constexpr platform::PixelRect rect = platform::TwipsRect(135, 90, 4965, 4200);
     EXPECT_EQ(rect.left, 9);
     EXPECT_EQ(rect.top, 6);

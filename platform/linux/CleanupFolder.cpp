@@ -113,13 +113,16 @@ struct CleanupFolder::State {
     // with errno set, when there is none. The descriptor stays the state's.
     int OpenParent(const std::string& path, std::string& name);
     bool MatchesBackupCopy(const std::string& path, const struct stat& info) const;
-    Removal RemoveTested(int parent, const std::string& name, const struct stat& tested, const std::function<bool()>& stillUnused);
+    Removal RemoveTested(int parent, const std::string& name, const struct stat& tested,
+                         const std::function<bool()>& stillUnused);
     // Moves the tested file from `name` to `hidden` in `hiddenFolder`; Deleted when it is there.
-    Removal MoveAside(int parent, const std::string& name, int hiddenFolder, const std::string& hidden, const struct stat& tested);
+    Removal MoveAside(int parent, const std::string& name, int hiddenFolder, const std::string& hidden,
+                      const struct stat& tested);
     std::string PrivateTag();
 };
 
-CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod method) : state_(std::make_unique<State>()) {
+CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod method)
+    : state_(std::make_unique<State>()) {
     std::string folder = searchedFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     state_->prefix = folder == "/" ? folder : folder + "/";
@@ -145,7 +148,8 @@ namespace {
 // the same inode numbers. Where the kernel has them, mount ids are never reused.
 std::optional<FileIdentity> IdentityAt(int fd, const char* path, int flags) {
     struct statx info {};
-    if (::statx(fd, path, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID_UNIQUE | STATX_MNT_ID, &info) != 0 ||
+    if (::statx(fd, path, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID_UNIQUE | STATX_MNT_ID,
+                &info) != 0 ||
         !S_ISDIR(info.stx_mode) || (info.stx_mask & (STATX_MNT_ID_UNIQUE | STATX_MNT_ID)) == 0)
         return std::nullopt;
     return FileIdentity{info.stx_mnt_id, info.stx_ino};
@@ -182,7 +186,8 @@ int CleanupFolder::State::OpenParent(const std::string& path, std::string& name)
     const std::size_t slash = relative.rfind('/');
     name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return -1;
-    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view(".") : relative.substr(0, slash);
+    const std::string_view folderPart =
+        slash == std::string_view::npos ? std::string_view(".") : relative.substr(0, slash);
     // The searched folder itself was checked to be the one searched. A folder below it is
     // resolved again for each file: one moved out of the searched folder since its last file
     // (to keep it, say) must not have its files deleted where it went.
@@ -201,8 +206,8 @@ bool CleanupFolder::IsInUse(const std::string& path) {
     const int parent = state_->OpenParent(path, name);
     if (parent < 0) return true;
     auto judged = std::make_unique<State::Judged>();
-    judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info,
-                                        state_->OwnDescriptors()));
+    judged->fd.Reset(
+        OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info, state_->OwnDescriptors()));
     if (!judged->fd.Valid()) return true;
     if (S_ISLNK(judged->info.st_mode)) {
         // As on the original platform, the test itself follows a link to a file: a link counts
@@ -234,21 +239,22 @@ Removal CleanupFolder::Delete(const std::string& path) {
     if (!testedAlready) {
         // The descriptor pins what was tested until it is removed: no other file can take its inode.
         judged = std::make_unique<State::Judged>();
-        judged->fd.Reset(OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info,
-                                        state_->OwnDescriptors()));
+        judged->fd.Reset(
+            OpenForJudgement(parent, name.c_str(), O_NOFOLLOW, kBeneath, judged->info, state_->OwnDescriptors()));
         if (!judged->fd.Valid()) return errno == ENOENT ? Removal::Gone : Removal::InUse;
-        if (S_ISLNK(judged->info.st_mode)) return state_->RemoveTested(parent, name, judged->info, [] { return true; }); // the link itself
+        if (S_ISLNK(judged->info.st_mode))
+            return state_->RemoveTested(parent, name, judged->info, [] { return true; }); // the link itself
     }
     const struct stat& info = judged->info;
     if (!S_ISREG(info.st_mode)) return Removal::InUse;
 
     std::optional<WriteLease>& lease = judged->lease;
-    if (!testedAlready && JudgeInUse(judged->fd.Get(), info, state_->picture, state_->method, lease)) return Removal::InUse;
+    if (!testedAlready && JudgeInUse(judged->fd.Get(), info, state_->picture, state_->method, lease))
+        return Removal::InUse;
     // Written to between the first look and the lease: no longer the file that was looked at.
     struct stat now {};
-    if (state_->backup &&
-        (::fstat(judged->fd.Get(), &now) != 0 || now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != info.st_mtim.tv_nsec))
+    if (state_->backup && (::fstat(judged->fd.Get(), &now) != 0 || now.st_size != info.st_size ||
+                           now.st_mtim.tv_sec != info.st_mtim.tv_sec || now.st_mtim.tv_nsec != info.st_mtim.tv_nsec))
         return Removal::InUse;
     // Asked of the descriptor of the file that is removed, after the in-use test and under its lease.
     if (state_->backup && !state_->MatchesBackupCopy(path, now)) return Removal::NotBackedUp;
@@ -301,7 +307,8 @@ Removal CleanupFolder::State::RemoveTested(int parent, const std::string& name, 
     }
 
     struct stat movedInfo {};
-    const bool same = ::fstatat(hiddenFolder, hidden.c_str(), &movedInfo, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(movedInfo, tested);
+    const bool same =
+        ::fstatat(hiddenFolder, hidden.c_str(), &movedInfo, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(movedInfo, tested);
     const bool unused = same && stillUnused();
     if (unused && ::unlinkat(hiddenFolder, hidden.c_str(), 0) == 0) {
         dropPrivateFolder();
@@ -317,10 +324,11 @@ Removal CleanupFolder::State::RemoveTested(int parent, const std::string& name, 
     return kept;
 }
 
-Removal CleanupFolder::State::MoveAside(int parent, const std::string& name, int hiddenFolder, const std::string& hidden,
-                                        const struct stat& tested) {
+Removal CleanupFolder::State::MoveAside(int parent, const std::string& name, int hiddenFolder,
+                                        const std::string& hidden, const struct stat& tested) {
     if (renamesWithoutReplacing) {
-        if (::renameat2(parent, name.c_str(), hiddenFolder, hidden.c_str(), RENAME_NOREPLACE) == 0) return Removal::Deleted;
+        if (::renameat2(parent, name.c_str(), hiddenFolder, hidden.c_str(), RENAME_NOREPLACE) == 0)
+            return Removal::Deleted;
         if (errno != EINVAL) return errno == ENOENT ? Removal::Gone : Removal::Refused;
         // Some file systems (ntfs-3g, exfat-fuse, fusefat) cannot rename without replacing.
         renamesWithoutReplacing = false;
@@ -331,9 +339,11 @@ Removal CleanupFolder::State::MoveAside(int parent, const std::string& name, int
     // Moved back, a file that a program saved over the tested one since the test could only be
     // put back by a plain rename too: a last look spares it the move.
     struct stat current {};
-    if (::fstatat(parent, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Removal::Gone : Removal::Refused;
+    if (::fstatat(parent, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Removal::Gone : Removal::Refused;
     if (!SameFile(current, tested)) return Removal::InUse;
-    if (::renameat(parent, name.c_str(), hiddenFolder, hidden.c_str()) != 0) return errno == ENOENT ? Removal::Gone : Removal::Refused;
+    if (::renameat(parent, name.c_str(), hiddenFolder, hidden.c_str()) != 0)
+        return errno == ENOENT ? Removal::Gone : Removal::Refused;
     return Removal::Deleted;
 }
 
@@ -357,7 +367,8 @@ std::optional<PrivateName> ParsePrivateName(std::string_view entry) {
     long process = 0;
     unsigned long number = 0;
     auto [end, error] = std::from_chars(numbers.data(), numbers.data() + numbers.size(), process);
-    if (error != std::errc() || process <= 0 || end == numbers.data() + numbers.size() || *end != '-') return std::nullopt;
+    if (error != std::errc() || process <= 0 || end == numbers.data() + numbers.size() || *end != '-')
+        return std::nullopt;
     numbers.remove_prefix(static_cast<std::size_t>(end + 1 - numbers.data()));
     auto [last, error2] = std::from_chars(numbers.data(), numbers.data() + numbers.size(), number);
     if (error2 != std::errc() || last != numbers.data() + numbers.size() || numbers.front() == '+') return std::nullopt;
@@ -390,7 +401,10 @@ bool ReadNames(int folder, std::vector<std::string>& files, std::vector<std::str
         if (type == DT_UNKNOWN) {
             struct stat info {};
             if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = S_ISDIR(info.st_mode)   ? DT_DIR
+                   : S_ISREG(info.st_mode) ? DT_REG
+                   : S_ISLNK(info.st_mode) ? DT_LNK
+                                           : DT_UNKNOWN;
         }
         // Delete moves aside only files and links.
         if (type == DT_DIR)
@@ -466,7 +480,8 @@ Leftovers PutBackLeftovers(const std::string& folder, bool subfolders) {
         levels.pop_back();
         if (levels.empty()) break;
         Descriptor up(::openat(current.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!up.Valid() || ::fstat(up.Get(), &info) != 0 || !SameFile(info, levels.back().info)) break; // moved meanwhile
+        if (!up.Valid() || ::fstat(up.Get(), &info) != 0 || !SameFile(info, levels.back().info))
+            break; // moved meanwhile
         current = std::move(up);
     }
     return found;

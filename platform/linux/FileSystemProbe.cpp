@@ -39,7 +39,8 @@ std::optional<FileSystemIdentity> IdentityFromDeviceLinks(const std::string& dev
     if (error) return std::nullopt;
     auto nameOfLinkIn = [&target](const char* folder) -> std::optional<std::string> {
         std::error_code listing;
-        for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+        for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
+             it.increment(listing)) {
             std::error_code ignored;
             if (std::filesystem::canonical(it->path(), ignored) == target)
                 return UnescapeDeviceLinkName(it->path().filename().string());
@@ -55,7 +56,8 @@ std::optional<FileSystemIdentity> IdentityFromDeviceLinks(const std::string& dev
 std::string UnescapeDeviceLinkName(std::string_view name) {
     std::string text;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && IsHexDigit(name[i + 2]) && IsHexDigit(name[i + 3])) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && IsHexDigit(name[i + 2]) &&
+            IsHexDigit(name[i + 3])) {
             text += static_cast<char>(std::stoi(std::string(name.substr(i + 2, 2)), nullptr, 16));
             i += 3;
         } else {

@@ -220,7 +220,8 @@ struct Survey {
 
     void Entry(int folder, const std::string& name, const std::string& path, unsigned char type) {
         struct stat info {};
-        if (type != DT_REG || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        if (type != DT_REG || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
             return;
         ++totals.filesTotal;
         totals.bytesTotal += static_cast<std::uint64_t>(info.st_size);
@@ -241,9 +242,8 @@ struct Survey {
         // file with another name too keeps its blocks under that name.
         std::uint64_t freed = 0;
         struct stat old {};
-        if (backupExisted &&
-            ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            old.st_nlink == 1) {
+        if (backupExisted && ::lstat((*destinationPath + path.substr(sourcePath->size())).c_str(), &old) == 0 &&
+            S_ISREG(old.st_mode) && old.st_nlink == 1) {
             freed = std::min(needed, static_cast<std::uint64_t>(old.st_blocks) * 512);
             needed -= freed;
         }
@@ -333,7 +333,8 @@ public:
     ~NewFile() {
         if (!file_.Valid()) return;
         // A file that somebody moved under the name meanwhile is theirs, not this copy's.
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (::fstat(file_.Get(), &mine) == 0 && ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             IdentityOf(mine) == IdentityOf(named))
             ::unlinkat(folder_, name_.c_str(), 0);
@@ -580,9 +581,11 @@ private:
         ::fchmod(copy.Fd(), info.st_mode & 07777);
         KeepTimes(copy.Fd(), info);
         // A copy that takes a name new to the backup is taken away again if the copy fails.
-        struct stat written {}, old {};
+        struct stat written {
+        }, old{};
         const bool newName =
-            (!copy.Temporary() || (::fstatat(destination_->Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) &&
+            (!copy.Temporary() ||
+             (::fstatat(destination_->Fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) &&
             ::fstat(copy.Fd(), &written) == 0;
         if (const int error = copy.Complete(name); error != 0) return Fail(BackupPath(path), error), false;
         if (newName) written_.File(std::move(backupPath), written);
@@ -622,8 +625,8 @@ private:
         const std::uint64_t fileStart = progress.bytesDone;
         off_t in = offset, out = offset;
         while (length > 0) {
-            const ssize_t copied =
-                ::copy_file_range(source, &in, destination, &out, static_cast<std::size_t>(std::min(length, kPiece)), 0);
+            const ssize_t copied = ::copy_file_range(source, &in, destination, &out,
+                                                     static_cast<std::size_t>(std::min(length, kPiece)), 0);
             if (copied < 0) {
                 if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
                     return CopyByReading(source, destination, in, out, length);
@@ -642,10 +645,12 @@ private:
         std::vector<char> buffer(1 << 20);
         off_t sinceReport = 0;
         while (length > 0) {
-            const ssize_t got = ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, 1 << 20)), in);
+            const ssize_t got =
+                ::pread(source, buffer.data(), static_cast<std::size_t>(std::min<off_t>(length, 1 << 20)), in);
             if (got <= 0) return got < 0 ? errno : kChangedDuringCopy;
             for (ssize_t written = 0; written < got;) {
-                const ssize_t put = ::pwrite(destination, buffer.data() + written, static_cast<std::size_t>(got - written), out + written);
+                const ssize_t put = ::pwrite(destination, buffer.data() + written,
+                                             static_cast<std::size_t>(got - written), out + written);
                 if (put < 0) return errno;
                 written += put;
             }
@@ -680,7 +685,8 @@ private:
         written_.Reserve();
         if (::symlinkat(target.data(), folder, name.c_str()) == 0) {
             struct stat written {};
-            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0) written_.File(std::move(backupPath), written);
+            if (::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
+                written_.File(std::move(backupPath), written);
             return;
         }
         if (errno != EEXIST) return Fail(BackupPath(path), errno);
@@ -716,7 +722,7 @@ private:
     ReadLease* lease_ = nullptr; // on the file being copied
     bool stopped_ = false;
     bool concluded_ = false;
-    std::string rootPath_; // noted once the copy makes the backup's folder
+    std::string rootPath_;         // noted once the copy makes the backup's folder
     std::vector<bool> madeByCopy_; // for each backup folder down to the current one
     std::optional<FolderTrail> destination_;
     std::vector<std::pair<dev_t, Descriptor>> fileSystems_;
@@ -738,7 +744,7 @@ std::string ResolvedPath(const std::string& path) {
 
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
     return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                               (outer == "/" || inner[outer.size()] == '/'));
+                              (outer == "/" || inner[outer.size()] == '/'));
 }
 
 } // namespace
@@ -794,7 +800,8 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     if (!made && errno != EEXIST) return failed(destination, errno);
     Descriptor destinationRoot(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat destinationInfo {};
-    if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0) return failed(destination, errno);
+    if (!destinationRoot.Valid() || ::fstat(destinationRoot.Get(), &destinationInfo) != 0)
+        return failed(destination, errno);
     if (made) copier.RootMade(destinationInfo);
     if (survey.folders.contains(IdentityOf(destinationInfo))) return failed(destination, kProjectFolder);
     copier.Report();

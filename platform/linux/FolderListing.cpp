@@ -25,8 +25,7 @@ namespace {
 FileAttributes AttributesOf(const std::string& name, mode_t targetMode, bool isLink) {
     std::uint32_t bits = 0;
     if ((targetMode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) bits |= FileAttributes::ReadOnly;
-    if (!name.empty() && name.front() == '.' && name != "." && name != "..")
-        bits |= FileAttributes::Hidden;
+    if (!name.empty() && name.front() == '.' && name != "." && name != "..") bits |= FileAttributes::Hidden;
     if (S_ISDIR(targetMode)) bits |= FileAttributes::Directory;
     if (S_ISREG(targetMode)) bits |= FileAttributes::Archive;
     if (isLink) bits |= FileAttributes::ReparsePoint;
@@ -51,7 +50,8 @@ struct FolderListing::State {
     std::string pattern;
 };
 
-FolderListing::FolderListing(const std::string& folderPath, const std::string& pattern) : state_(std::make_unique<State>()) {
+FolderListing::FolderListing(const std::string& folderPath, const std::string& pattern)
+    : state_(std::make_unique<State>()) {
     // "*" fits every name: the common listing of a whole folder asks nothing of the matcher.
     if (pattern != "*") state_->pattern = pattern;
     const int fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -78,8 +78,14 @@ bool FolderListing::Next(ListedEntry& entry) {
         // Most file systems tell the type in the listing; only links and the rare file system
         // that does not need a look at the entry itself.
         switch (raw->d_type) {
-        case DT_REG: entry.kind = EntryKind::File; entry.isLink = false; return true;
-        case DT_DIR: entry.kind = EntryKind::Folder; entry.isLink = false; return true;
+        case DT_REG:
+            entry.kind = EntryKind::File;
+            entry.isLink = false;
+            return true;
+        case DT_DIR:
+            entry.kind = EntryKind::Folder;
+            entry.isLink = false;
+            return true;
         case DT_LNK:
         case DT_UNKNOWN: {
             struct stat own {};
@@ -112,15 +118,16 @@ std::optional<EntryDetails> DetailsAt(int folderFd, const char* path, int flags,
     struct statx target {};
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     // An automount point is looked at, never triggered: mounting could wait on an unreachable server.
-    if (::statx(folderFd, path, flags | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, mask, &target) != 0) return std::nullopt;
+    if (::statx(folderFd, path, flags | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, mask, &target) != 0)
+        return std::nullopt;
     EntryDetails details;
     details.attributes = AttributesOf(name, target.stx_mode, isLink);
     details.size = target.stx_size;
     details.times.lastWrite = ToFileTime(target.stx_mtime);
     details.times.lastAccess = ToFileTime(target.stx_atime);
     // Where the file system keeps no birth time, the modification time stands in for it.
-    details.times.creation = (target.stx_mask & STATX_BTIME) != 0 ? ToFileTime(target.stx_btime)
-                                                                  : details.times.lastWrite;
+    details.times.creation =
+        (target.stx_mask & STATX_BTIME) != 0 ? ToFileTime(target.stx_btime) : details.times.lastWrite;
     details.volume = (std::uint64_t{target.stx_dev_major} << 32) | target.stx_dev_minor;
     details.fileId = target.stx_ino;
     details.mountPoint = (target.stx_attributes & (STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT)) != 0;
@@ -151,7 +158,7 @@ std::optional<EntryDetails> FolderListing::FolderDetails(const ListedEntry& entr
             return mounted;
         }
         if (errno == ENOSYS || errno == EINVAL || errno == EPERM) return Details(entry); // an older system
-        return std::nullopt; // gone meanwhile
+        return std::nullopt;                                                             // gone meanwhile
     }
     auto details = DetailsAt(fd, "", AT_EMPTY_PATH, entry.name, false);
     ::close(fd);

@@ -78,7 +78,7 @@ MountTrust TrustOf(const MountEntry& mount, const std::function<bool(const std::
         const bool diskBacked = StartsWith(mount.source, "/") && isDiskOrImage(mount.source);
         // The drivers of disk file systems read a disk or an image of one, whatever source they name.
         static constexpr std::string_view kDiskDrivers[] = {"fuse.fusefat", "fuse.exfat", "fuse.ntfs-3g", "fuse.ntfs",
-                                                             "fuse.fuse2fs"};
+                                                            "fuse.fuse2fs"};
         for (const std::string_view driver : kDiskDrivers)
             if (type == driver) return MountTrust::Local;
         return diskBacked ? MountTrust::Local : MountTrust::AnotherView;
@@ -87,9 +87,9 @@ MountTrust TrustOf(const MountEntry& mount, const std::function<bool(const std::
     // Any other (a cluster file system on a shared disk, such as gfs2 or ocfs2, StorNext, GPFS,
     // Lustre, or a type new to us) may have its files held by other machines meanwhile.
     static constexpr std::string_view kLocalTypes[] = {
-        "ext2",  "ext3",    "ext4",    "xfs",     "btrfs", "bcachefs", "f2fs",  "jfs",     "reiserfs",
-        "nilfs2", "zfs",    "vfat",    "msdos",   "exfat", "ntfs",     "ntfs3", "hfs",     "hfsplus",
-        "udf",   "iso9660", "tmpfs",   "ramfs",   "overlay", "squashfs", "erofs",
+        "ext2",   "ext3",    "ext4",  "xfs",   "btrfs",   "bcachefs", "f2fs",  "jfs", "reiserfs",
+        "nilfs2", "zfs",     "vfat",  "msdos", "exfat",   "ntfs",     "ntfs3", "hfs", "hfsplus",
+        "udf",    "iso9660", "tmpfs", "ramfs", "overlay", "squashfs", "erofs",
     };
     for (const std::string_view local : kLocalTypes)
         if (type == local) return MountTrust::Local;
@@ -211,7 +211,8 @@ std::optional<Place> PlaceOfNamedFolder(const std::vector<MountEntry>& table, co
 
 bool IsDiskOrImage(const std::vector<MountEntry>& table, const std::string& source) {
     struct stat info {};
-    return SafeToAsk(table, Normal(source)) && ::stat(source.c_str(), &info) == 0 && (S_ISBLK(info.st_mode) || S_ISREG(info.st_mode));
+    return SafeToAsk(table, Normal(source)) && ::stat(source.c_str(), &info) == 0 &&
+           (S_ISBLK(info.st_mode) || S_ISREG(info.st_mode));
 }
 
 // ---- Folders of the system -------------------------------------------------------------------
@@ -248,12 +249,14 @@ std::vector<std::string> UsersHomes() {
     std::vector<uid_t> users = {::getuid(), ::geteuid()};
     // Run through sudo or pkexec, the user at the desktop is another than root.
     for (const char* variable : {"SUDO_UID", "PKEXEC_UID"})
-        if (const char* value = std::getenv(variable)) users.push_back(static_cast<uid_t>(std::strtoul(value, nullptr, 10)));
+        if (const char* value = std::getenv(variable))
+            users.push_back(static_cast<uid_t>(std::strtoul(value, nullptr, 10)));
     for (const uid_t user : users) {
         passwd entry{};
         passwd* found = nullptr;
         std::vector<char> buffer(16384);
-        if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
+        if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr)
             homes.emplace_back(found->pw_dir);
     }
     homes.emplace_back("/root");
@@ -271,13 +274,15 @@ bool IsSystemFolder(const std::vector<MountEntry>& table, const std::string& fol
     if (::realpath(folder.c_str(), resolved) != nullptr) {
         const std::string path = resolved;
         const std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos && Same(IdentityOfPath(slash == 0 ? "/" : path.substr(0, slash)), IdentityOfPath("/home")))
+        if (slash != std::string::npos &&
+            Same(IdentityOfPath(slash == 0 ? "/" : path.substr(0, slash)), IdentityOfPath("/home")))
             return true;
     }
     const auto place = PlaceOfFolder(table, folder);
     for (const char* scratch : kScratchFolders) {
         const auto scratchPlace = PlaceOfFolder(table, scratch);
-        if (place && scratchPlace && place->device == scratchPlace->device && Within(place->path, scratchPlace->path)) return false;
+        if (place && scratchPlace && place->device == scratchPlace->device && Within(place->path, scratchPlace->path))
+            return false;
     }
     for (const char* system : kSystemFolders) {
         const auto systemIdentity = IdentityOfPath(system);
@@ -318,8 +323,9 @@ std::uint64_t FieldOf(const std::string& fdinfo, const std::string& key, int bas
 std::string LinkText(const std::string& path) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof target ? std::string(target, static_cast<std::size_t>(length))
-                                                                           : std::string();
+    return length > 0 && static_cast<std::size_t>(length) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(length))
+               : std::string();
 }
 
 // A FUSE daemon that does not name what it shows (fuse-overlayfs) still has to reach it: such
@@ -360,7 +366,8 @@ bool FuseDaemonShows(const Place& searched) {
         const std::vector<MountEntry> table = ParseMountInfo(text);
         for (const auto& [fd, target] : links) {
             std::string fdinfo;
-            if (!ReadWhole(base + "/fdinfo/" + fd, fdinfo) || (FieldOf(fdinfo, "flags", 8) & O_DIRECTORY) == 0) continue;
+            if (!ReadWhole(base + "/fdinfo/" + fd, fdinfo) || (FieldOf(fdinfo, "flags", 8) & O_DIRECTORY) == 0)
+                continue;
             if (target == "/" || target.ends_with(" (deleted)")) continue;
             const MountEntry* mount = MountById(table, FieldOf(fdinfo, "mnt_id", 10));
             if (mount == nullptr) mount = MountByPath(table, target);
@@ -390,7 +397,8 @@ bool SeenThroughAnotherMount(const std::vector<MountEntry>& table, const Place& 
         }
         // A FUSE daemon that names the folder it shows, as bindfs does.
         const auto diskOrImage = [&](const std::string& source) { return IsDiskOrImage(table, source); };
-        if (IsFuse(mount.type) && StartsWith(mount.source, "/") && TrustOf(mount, diskOrImage) == MountTrust::AnotherView) {
+        if (IsFuse(mount.type) && StartsWith(mount.source, "/") &&
+            TrustOf(mount, diskOrImage) == MountTrust::AnotherView) {
             const auto place = PlaceOfNamedFolder(table, mount.source);
             if (place && Related(*place, searched)) return true;
         }
@@ -433,7 +441,8 @@ bool ExportedOverNfs(const std::vector<MountEntry>& table, const Place& searched
 
 FolderLimit CleanupLimitOf(const std::string& searchedFolder) {
     // A folder that cannot be reached has nothing to delete, which the cleanup finds by itself.
-    if (searchedFolder.empty() || searchedFolder.front() != '/' || !IdentityOfPath(searchedFolder)) return FolderLimit::None;
+    if (searchedFolder.empty() || searchedFolder.front() != '/' || !IdentityOfPath(searchedFolder))
+        return FolderLimit::None;
     const std::vector<MountEntry> table = ReadMountTable();
     if (IsSystemFolder(table, searchedFolder)) return FolderLimit::SystemFolder;
 

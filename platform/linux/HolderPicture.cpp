@@ -69,7 +69,8 @@ bool FieldOf(std::string_view text, std::string_view key, std::uint64_t& value) 
 
 // Fills mount id -> device from a mountinfo text: "id parent major:minor root point options ...".
 // Also tells whether /proc hides other users' processes there.
-void ParseMountInfo(std::string_view text, std::unordered_map<std::uint64_t, std::uint64_t>& mounts, bool* procHidesProcesses) {
+void ParseMountInfo(std::string_view text, std::unordered_map<std::uint64_t, std::uint64_t>& mounts,
+                    bool* procHidesProcesses) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
@@ -92,7 +93,8 @@ void ParseMountInfo(std::string_view text, std::unordered_map<std::uint64_t, std
             const std::string_view options = line.substr(separator);
             const std::size_t hidepid = options.find("hidepid=");
             if (hidepid == std::string_view::npos) continue;
-            const std::string_view value = options.substr(hidepid + 8, options.find_first_of(", \n", hidepid) - hidepid - 8);
+            const std::string_view value =
+                options.substr(hidepid + 8, options.find_first_of(", \n", hidepid) - hidepid - 8);
             if (value != "0" && value != "off") *procHidesProcesses = true;
         }
     }
@@ -199,8 +201,8 @@ bool HolderPicture::ReadDescriptors(int procFd, const std::string& task, const c
     return complete;
 }
 
-void HolderPicture::AddOpenFile(int procFd, const std::string& task, const char* pid, const char* fd, std::uint64_t mountId,
-                                std::uint64_t inode, bool& processMountsRead) {
+void HolderPicture::AddOpenFile(int procFd, const std::string& task, const char* pid, const char* fd,
+                                std::uint64_t mountId, std::uint64_t inode, bool& processMountsRead) {
     if (kernelInternalMounts_.count(mountId) != 0) return;
     auto mount = ownMounts_.find(mountId);
     if (mount == ownMounts_.end() && !processMountsRead) {

@@ -30,7 +30,6 @@ public:
     bool SeesEveryProcess() const { return seesEveryProcess_; }
 
 private:
-
     void ReadProcess(int procFd, const char* pid);
     // `task` is the folder of a process or of one of its threads, under /proc.
     bool ReadDescriptors(int procFd, const std::string& task, const char* pid);
@@ -40,10 +39,10 @@ private:
 
     std::unordered_map<std::uint64_t, std::uint64_t> ownMounts_; // mount id -> device, as this program sees them
     std::unordered_set<FileIdentity, FileIdentityHash> held_;
-    std::unordered_set<std::uint64_t> heldOnUnknownDevice_; // inodes whose mount could not be told
+    std::unordered_set<std::uint64_t> heldOnUnknownDevice_;  // inodes whose mount could not be told
     std::unordered_set<std::uint64_t> kernelInternalMounts_; // those of pipes, sockets and the like
     std::unordered_set<std::uint64_t> mountDevices_;         // the devices that ownMounts_ names
-    bool seesEveryProcess_ = false; // until a look at every process says otherwise
+    bool seesEveryProcess_ = false;                          // until a look at every process says otherwise
 };
 
 } // namespace platform

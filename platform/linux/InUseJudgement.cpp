@@ -39,10 +39,8 @@ bool OnNetworkFileSystem(int fd) {
     case AFS_SUPER_MAGIC:
     case AFS_FS_MAGIC:
     case CODA_SUPER_MAGIC:
-    case NCP_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
+    case NCP_SUPER_MAGIC: return true;
+    default: return false;
     }
 }
 

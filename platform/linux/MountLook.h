@@ -63,10 +63,10 @@ namespace platform {
 // What one look at a path tells of the mount that it lies on (links followed, an automount point
 // looked at and never triggered), and of its volume when asked.
 struct PathLook {
-    bool reached = false;         // something is at the path
-    bool mountIdKnown = false;    // the system told the mount's id
+    bool reached = false;      // something is at the path
+    bool mountIdKnown = false; // the system told the mount's id
     std::uint64_t mountId = 0;
-    std::string device;           // "major:minor" of the file system that holds the path
+    std::string device; // "major:minor" of the file system that holds the path
     bool spaceKnown = false;
     std::uint64_t fileSystemId = 0; // the kernel's id for the file system
     std::uint64_t blockSize = 0, blocks = 0, blocksFree = 0, blocksAvailable = 0;

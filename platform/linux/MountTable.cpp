@@ -77,13 +77,14 @@ std::optional<MountEntry> MountHolding(const std::string& path) {
     if ((info.stx_mask & STATX_MNT_ID) != 0) {
         if (const Table table = ProcessTable()) {
             const auto sameId = [](libmnt_fs* fs, void* id) {
-                return static_cast<int>(static_cast<std::uint64_t>(mnt_fs_get_id(fs)) == *static_cast<std::uint64_t*>(id));
+                return static_cast<int>(static_cast<std::uint64_t>(mnt_fs_get_id(fs)) ==
+                                        *static_cast<std::uint64_t*>(id));
             };
             libmnt_iter* position = mnt_new_iter(MNT_ITER_FORWARD);
             libmnt_fs* found = nullptr;
             std::uint64_t id = info.stx_mnt_id;
-            const bool match = position != nullptr &&
-                               mnt_table_find_next_fs(table.get(), position, sameId, &id, &found) == 0;
+            const bool match =
+                position != nullptr && mnt_table_find_next_fs(table.get(), position, sameId, &id, &found) == 0;
             if (position != nullptr) mnt_free_iter(position);
             if (match) return EntryOf(found);
         }

@@ -9,12 +9,12 @@ namespace platform {
 
 // One line of the kernel's mount table, as this process sees it.
 struct MountEntry {
-    std::uint64_t id = 0;   // the mount's id, the one that statx gives for every path on it
-    std::string device;     // "major:minor"
-    std::string mountPoint; // with its escapes (\040 and the like) undone
-    std::string type;       // "ext4", "nfs4", "tmpfs", ...
-    std::string source;     // "/dev/sda1", "server:/export", ...
-    std::string root;       // the folder of the file system that the mount shows, "/" for all of it
+    std::uint64_t id = 0;     // the mount's id, the one that statx gives for every path on it
+    std::string device;       // "major:minor"
+    std::string mountPoint;   // with its escapes (\040 and the like) undone
+    std::string type;         // "ext4", "nfs4", "tmpfs", ...
+    std::string source;       // "/dev/sda1", "server:/export", ...
+    std::string root;         // the folder of the file system that the mount shows, "/" for all of it
     std::string superOptions; // the file system's own: "rw,lowerdir=/a:/b,upperdir=/c" for overlayfs
 };
 

@@ -16,7 +16,8 @@ public:
     // Makes room for one more entry beforehand: once the file is made, noting it cannot fail for
     // want of memory and leave it unnoted.
     void Reserve() {
-        if (written_.size() == written_.capacity()) written_.reserve(std::max<std::size_t>(16, 2 * written_.capacity()));
+        if (written_.size() == written_.capacity())
+            written_.reserve(std::max<std::size_t>(16, 2 * written_.capacity()));
     }
     // After Reserve, these allocate nothing.
     void File(std::string path, const struct stat& info) noexcept;

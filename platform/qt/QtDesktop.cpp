@@ -32,7 +32,6 @@ QIcon IconOf(const std::string& path) {
 
 } // namespace
 
-
 std::string QtDesktop::FileTypeDescription(const std::string& path) {
     const auto type = KnownTypeOf(path);
     return type ? type->comment().toStdString() : std::string();

@@ -87,7 +87,9 @@ public:
     using QtControl::QtControl;
     CheckValue Value() const override { return widget_->Value(); }
     void SetValue(CheckValue value) override { widget_->SetValue(value); }
-    void OnClick(std::function<void()> handler) override { Connect(&ThreeValueCheckBox::ValueChanged, std::move(handler)); }
+    void OnClick(std::function<void()> handler) override {
+        Connect(&ThreeValueCheckBox::ValueChanged, std::move(handler));
+    }
 };
 
 class QtButton final : public QtControl<Button, QPushButton> {

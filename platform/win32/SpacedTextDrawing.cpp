@@ -18,8 +18,8 @@ HFONT FontOf(HWND hwnd) { return reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM
 
 // The brush and text colours that the label's window gives it, as for any static control.
 HBRUSH BackgroundOf(HWND label, HDC context) {
-    auto brush = reinterpret_cast<HBRUSH>(
-        ::SendMessageW(::GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(label)));
+    auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
+        ::GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(label)));
     return brush != nullptr ? brush : ::GetSysColorBrush(COLOR_BTNFACE);
 }
 
@@ -37,7 +37,8 @@ void PaintLabel(HWND label, HDC context) {
     for (const std::wstring& line : SpacedLines(context, TextOf(label), area.right - area.left)) {
         if (top >= area.bottom) break;
         RECT lineArea{area.left, top, area.right, top + lineHeight};
-        ::DrawTextW(context, line.c_str(), static_cast<int>(line.size()), &lineArea, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        ::DrawTextW(context, line.c_str(), static_cast<int>(line.size()), &lineArea,
+                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         top += lineHeight;
     }
     ::SelectObject(context, before);

@@ -129,7 +129,7 @@ public:
     }
     void SetValue(CheckValue value) override {
         if (value == Value()) return;
-        const WPARAM state = value == CheckValue::Checked ? BST_CHECKED
+        const WPARAM state = value == CheckValue::Checked  ? BST_CHECKED
                              : value == CheckValue::Grayed ? BST_INDETERMINATE
                                                            : BST_UNCHECKED;
         ::SendMessageW(hwnd_, BM_SETCHECK, state, 0);
@@ -168,7 +168,8 @@ public:
 
 class Win32Label final : public Win32Control<Label> {
 public:
-    Win32Label(const ControlRow& row, HWND hwnd, bool sizedToText) : Win32Control(row, hwnd), sizedToText_(sizedToText) {}
+    Win32Label(const ControlRow& row, HWND hwnd, bool sizedToText)
+        : Win32Control(row, hwnd), sizedToText_(sizedToText) {}
     std::string Text() const override { return TextOf(hwnd_); }
     void SetText(const std::string& text) override {
         SetTextOf(hwnd_, text);
@@ -217,19 +218,20 @@ const wchar_t* ClassOf(ControlKind kind) {
 HWND CreateStandardControl(const ControlRow& row, HWND container, int id) {
     const bool sunken = row.kind == ControlKind::ListBox || row.kind == ControlKind::TextBox;
     const std::wstring text = ToUtf16Text(row.text);
-    return ::CreateWindowExW(WS_EX_NOPARENTNOTIFY | (sunken ? WS_EX_CLIENTEDGE : 0) |
-                                 (row.kind == ControlKind::Frame || row.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0),
-                             ClassOf(row.kind), text.c_str(), StyleOf(row), 0, 0, 0, 0, container,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    return ::CreateWindowExW(
+        WS_EX_NOPARENTNOTIFY | (sunken ? WS_EX_CLIENTEDGE : 0) |
+            (row.kind == ControlKind::Frame || row.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0),
+        ClassOf(row.kind), text.c_str(), StyleOf(row), 0, 0, 0, 0, container,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
 }
 
 std::unique_ptr<Control> AdaptControl(const ControlRow& row, HWND hwnd) {
     switch (row.kind) {
     case ControlKind::CheckBox: {
         ::SendMessageW(hwnd, BM_SETCHECK,
-                       row.value == CheckValue::Checked ? BST_CHECKED
+                       row.value == CheckValue::Checked  ? BST_CHECKED
                        : row.value == CheckValue::Grayed ? BST_INDETERMINATE
-                                                          : BST_UNCHECKED,
+                                                         : BST_UNCHECKED,
                        0);
         return std::make_unique<Win32CheckBox>(row, hwnd);
     }

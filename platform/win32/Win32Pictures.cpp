@@ -64,7 +64,8 @@ HBITMAP ToBitmap(IWICBitmapSource* source) {
 
 std::wstring PictureResourceName(const std::string& name) {
     std::wstring resource;
-    for (const char c : name) resource += c == '.' ? L'_' : static_cast<wchar_t>(std::towupper(static_cast<unsigned char>(c)));
+    for (const char c : name)
+        resource += c == '.' ? L'_' : static_cast<wchar_t>(std::towupper(static_cast<unsigned char>(c)));
     return resource;
 }
 
@@ -82,9 +83,11 @@ HBITMAP LoadPicture(const std::string& name) {
     Com<IWICBitmapDecoder> decoder;
     Com<IWICBitmapFrameDecode> frame;
     Com<IWICFormatConverter> converter;
-    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.Out()))) ||
+    if (FAILED(
+            ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.Out()))) ||
         FAILED(factory->CreateStream(stream.Out())) || FAILED(stream->InitializeFromMemory(bytes, size)) ||
-        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
+        FAILED(
+            factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
         FAILED(decoder->GetFrame(0, frame.Out())) || FAILED(factory->CreateFormatConverter(converter.Out())) ||
         FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))

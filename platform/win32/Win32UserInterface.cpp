@@ -61,7 +61,8 @@ private:
 
 } // namespace
 
-void Win32UserInterface::ShowMessage(const std::string& text, MessageIcon icon, const std::optional<std::string>& title) {
+void Win32UserInterface::ShowMessage(const std::string& text, MessageIcon icon,
+                                     const std::optional<std::string>& title) {
     const std::wstring caption = ToUtf16Text(title ? *title : applicationTitle_);
     const ProgramModal modal(::GetActiveWindow());
     ::MessageBoxW(modal.Owner(), ToUtf16Text(text).c_str(), caption.c_str(),
@@ -96,7 +97,8 @@ int CALLBACK BrowserStarted(HWND dialog, UINT message, LPARAM, LPARAM data) {
     if (message != BFFM_INITIALIZED) return 0;
     auto& state = *reinterpret_cast<BrowserState*>(data);
     ::SetWindowSubclass(dialog, BrowserProcedure, 0, reinterpret_cast<DWORD_PTR>(&state.typed));
-    if (!state.start.empty()) ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(state.start.c_str()));
+    if (!state.start.empty())
+        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(state.start.c_str()));
     return 0;
 }
 
@@ -121,7 +123,8 @@ std::wstring PlainFolderPath(const std::wstring& path) {
 
 } // namespace
 
-std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title, const std::string& startFolder) {
+std::string Win32UserInterface::ChooseFolder(WindowHandle owner, const std::string& title,
+                                             const std::string& startFolder) {
     const std::wstring heading = ToUtf16Text(title);
     BrowserState state;
     if (IsFullFolderPath(ToUtf16Text(startFolder))) state.start = ToUtf16Text(startFolder);

@@ -119,8 +119,8 @@ Win32Window::Win32Window(const WindowDesign& design)
     }();
     (void)registered;
     const std::wstring caption = ToUtf16Text(design.caption);
-    ::CreateWindowExW(ExtendedStyleOf(design.border), kWindowClass, caption.c_str(), StyleOf(design.border), CW_USEDEFAULT,
-                      CW_USEDEFAULT, 100, 100, nullptr, nullptr, program, this);
+    ::CreateWindowExW(ExtendedStyleOf(design.border), kWindowClass, caption.c_str(), StyleOf(design.border),
+                      CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, program, this);
     if (hwnd_ == nullptr) throw std::runtime_error("the window " + std::string(design.name) + " cannot be created");
     // The window already points at this object: should the rest fail, it must not outlive it.
     try {
@@ -158,16 +158,19 @@ void Win32Window::UseFont() {
     design.lfWidth = 0;
     // The old font goes once no control uses it.
     GdiObject<HFONT> font(::CreateFontIndirectW(&design));
-    for (const Placed& control : placedControls_) ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    for (const Placed& control : placedControls_)
+        ::SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     if (tooltips_ != nullptr) ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     font_ = std::move(font);
 }
 
 void Win32Window::CreateControls() {
-    tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
     if (tooltips_ != nullptr) {
-        ::SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(kTooltipWidth, static_cast<int>(dpi_), kDesignDotsPerInch));
+        ::SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0,
+                       ::MulDiv(kTooltipWidth, static_cast<int>(dpi_), kDesignDotsPerInch));
         ::SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     std::map<std::string_view, HWND> containers;
@@ -189,7 +192,9 @@ void Win32Window::CreateControls() {
         if (*row.background != '\0') {
             auto brush = brushes_.find(row.background);
             if (brush == brushes_.end())
-                brush = brushes_.emplace(row.background, GdiObject<HBRUSH>(::CreateSolidBrush(ColourOf(row.background)))).first;
+                brush =
+                    brushes_.emplace(row.background, GdiObject<HBRUSH>(::CreateSolidBrush(ColourOf(row.background))))
+                        .first;
             backgrounds_[control] = brush->second.Get();
         }
         containers[row.name] = control;
@@ -210,7 +215,8 @@ void Win32Window::PlaceControls() {
     for (const Placed& control : placedControls_) {
         const ControlRow& row = *control.row;
         const PixelRect rect = TwipsRect(row.left, row.top, row.width, row.height, static_cast<int>(dpi_));
-        ::SetWindowPos(control.hwnd, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(control.hwnd, nullptr, rect.left, rect.top, rect.width, rect.height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == ControlKind::AutoSizeLabel) SizeLabelToText(control.hwnd);
         if (row.kind == ControlKind::Button) WrapButtonTextWhereItMustWrap(control.hwnd);
         if (row.kind == ControlKind::ListBox) FitListScrollToEntries(control.hwnd);
@@ -253,7 +259,8 @@ void Win32Window::Show() {
         const RECT& work = monitor.rcWork;
         const int width = outer.right - outer.left, height = outer.bottom - outer.top;
         ::SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
-                       work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                       work.top + (work.bottom - work.top - height) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     placed_ = true;
     ::ShowWindow(hwnd_, SW_SHOW);
@@ -375,7 +382,8 @@ void Win32Window::EraseBackground(HDC context) {
 }
 
 LRESULT Win32Window::ControlColours(HDC context, HWND control, UINT message) {
-    if (message != WM_CTLCOLORSTATIC && message != WM_CTLCOLORBTN) return ::DefWindowProcW(hwnd_, message, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(control));
+    if (message != WM_CTLCOLORSTATIC && message != WM_CTLCOLORBTN)
+        return ::DefWindowProcW(hwnd_, message, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(control));
     ::SetTextColor(context, ::GetSysColor(COLOR_BTNTEXT));
     if (const auto background = backgrounds_.find(control); background != backgrounds_.end()) {
         LOGBRUSH brush{};
@@ -394,20 +402,23 @@ LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, 
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
     }
     auto* window = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    return window != nullptr ? window->HandleMessage(message, wParam, lParam) : ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return window != nullptr ? window->HandleMessage(message, wParam, lParam)
+                             : ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 LRESULT Win32Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const auto target = targets_.find(reinterpret_cast<HWND>(lParam));
-        if (lParam != 0 && target != targets_.end() && target->second != nullptr) target->second->Command(HIWORD(wParam));
+        if (lParam != 0 && target != targets_.end() && target->second != nullptr)
+            target->second->Command(HIWORD(wParam));
         return 0;
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX: return ControlColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message);
+    case WM_CTLCOLORLISTBOX:
+        return ControlColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message);
     case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wParam)); return 1;
     case WM_PRINTCLIENT: EraseBackground(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETCURSOR:
@@ -436,7 +447,8 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         UseFont();
         PlaceControls();
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetClientSize(clientWidthTwips_, clientHeightTwips_);
         return 0;
     }

@@ -32,12 +32,14 @@ std::string Win32WindowSystem::TimeOfDay() { return TimeOfDayText(); }
 std::string Win32WindowSystem::FormatCount(std::uint64_t count) {
     const std::wstring digits = std::to_wstring(count);
     wchar_t text[64] = {};
-    if (::GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), nullptr, text, static_cast<int>(std::size(text))) == 0)
+    if (::GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), nullptr, text,
+                            static_cast<int>(std::size(text))) == 0)
         return ToUtf8(digits);
     // The user's grouping, without the decimals that the user's format adds to every number.
     std::wstring formatted = text;
     wchar_t separator[8] = {};
-    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, static_cast<int>(std::size(separator))) != 0 &&
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator,
+                          static_cast<int>(std::size(separator))) != 0 &&
         *separator != L'\0') {
         if (const auto at = formatted.rfind(separator); at != std::wstring::npos) formatted.erase(at);
     }

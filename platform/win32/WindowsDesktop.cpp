@@ -57,7 +57,8 @@ std::shared_ptr<Picture> WindowsDesktop::FileIcon(const std::string& path, int s
     return std::make_shared<WindowsPicture>(information.hIcon);
 }
 
-bool WindowsDesktop::DrawFileIcon(const std::string& path, PaintDeviceHandle device, int x, int y, int width, int height) {
+bool WindowsDesktop::DrawFileIcon(const std::string& path, PaintDeviceHandle device, int x, int y, int width,
+                                  int height) {
     const auto wide = ShellPath(path);
     if (!wide || device == 0) return false;
     wchar_t buffer[MAX_PATH] = {};
@@ -66,14 +67,16 @@ bool WindowsDesktop::DrawFileIcon(const std::string& path, PaintDeviceHandle dev
     // The file's own icon, or that of the program associated with it.
     const HICON icon = ::ExtractAssociatedIconW(::GetModuleHandleW(nullptr), buffer, &index);
     if (icon == nullptr) return false;
-    const bool drawn = ::DrawIconEx(reinterpret_cast<HDC>(device), x, y, icon, width, height, 0, nullptr, DI_NORMAL) != 0;
+    const bool drawn =
+        ::DrawIconEx(reinterpret_cast<HDC>(device), x, y, icon, width, height, 0, nullptr, DI_NORMAL) != 0;
     ::DestroyIcon(icon);
     return drawn;
 }
 
 std::string WindowsDesktop::DecimalSeparator() {
     wchar_t separator[8] = {};
-    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, static_cast<int>(std::size(separator))) == 0)
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator,
+                          static_cast<int>(std::size(separator))) == 0)
         return ".";
     return ToUtf8(separator);
 }

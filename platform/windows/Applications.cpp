@@ -22,7 +22,8 @@ std::string DefaultApplicationFor(const std::string& path) {
     // Where the shell's own lookup finds nothing, the association of the file's extension may
     // still name a program (wine keeps its associations there only).
     DWORD length = MAX_PATH;
-    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide.c_str()), nullptr, program, &length) != S_OK)
+    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ::PathFindExtensionW(wide.c_str()), nullptr, program,
+                            &length) != S_OK)
         return {};
     return ToUtf8(program);
 }

@@ -22,7 +22,8 @@ char32_t Lowered(char32_t character) {
         in[0] = static_cast<wchar_t>(character);
     }
     wchar_t out[2] = {};
-    const int written = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING, in, length, out, 2, nullptr, nullptr, 0);
+    const int written = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING, in, length,
+                                        out, 2, nullptr, nullptr, 0);
     if (written == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF)) return out[0];
     if (written == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
         return 0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00);

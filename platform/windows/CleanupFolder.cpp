@@ -18,8 +18,8 @@ constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The system's own open of a name inside an open folder, as Linux's openat: nothing between the
 // folder and the file is looked up again. Asked of ntdll when first needed, so that the program
 // imports nothing more.
-using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
-                                          ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 
 NtCreateFileCall NtCreateFileOfSystem() {
     static const auto call = reinterpret_cast<NtCreateFileCall>(
@@ -46,8 +46,8 @@ Handle OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
         ::SetLastError(ERROR_INVALID_FUNCTION);
         return Handle();
     }
-    UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-                        const_cast<wchar_t*>(name.c_str())};
+    UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                        static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.c_str())};
     OBJECT_ATTRIBUTES attributes{};
     attributes.Length = sizeof attributes;
     attributes.RootDirectory = folder;
@@ -55,9 +55,10 @@ Handle OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     attributes.Attributes = OBJ_CASE_INSENSITIVE;
     IO_STATUS_BLOCK status{};
     HANDLE file = nullptr;
-    const ULONG options = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | (asItself ? FILE_OPEN_REPARSE_POINT : 0);
-    const NTSTATUS result = create(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareReadWrite, FILE_OPEN,
-                                   options, nullptr, 0);
+    const ULONG options =
+        FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | (asItself ? FILE_OPEN_REPARSE_POINT : 0);
+    const NTSTATUS result = create(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareReadWrite,
+                                   FILE_OPEN, options, nullptr, 0);
     if (result < 0) {
         ::SetLastError(DosErrorOf(result));
         return Handle();
@@ -146,7 +147,8 @@ struct CleanupFolder::State {
 
 CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod) : state_(std::make_unique<State>()) {
     std::string folder = searchedFolder;
-    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder != PathRoot(folder)) folder.pop_back();
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder != PathRoot(folder))
+        folder.pop_back();
     state_->prefix = folder.ends_with('\\') || folder.ends_with('/') ? folder : folder + "\\";
     state_->limit = CleanupLimitOf(folder);
     // A folder given without its drive names nothing that a cleanup could stay inside.
@@ -197,7 +199,8 @@ std::uint64_t CleanupFolder::BytesFreed() const { return state_->bytesFreed; }
 void CleanupFolder::RequireBackupCopies(BackupRecord copied) { state_->backup = std::move(copied); }
 
 std::optional<std::vector<std::wstring>> CleanupFolder::State::Below(const std::string& path) const {
-    if (!folder.Valid() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    if (!folder.Valid() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
     std::wstring relative;
     if (!ToUtf16(std::string_view(path).substr(prefix.size()), relative)) return std::nullopt;
     return ComponentsOf(relative);
@@ -227,8 +230,9 @@ HANDLE CleanupFolder::State::OpenParent(const std::vector<std::wstring>& compone
     }
     parentComponents = folderPart;
     parentOpened = true;
-    parent = Handle(::CreateFileW(LongPathOf(folderPart, folderPart.size()).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE,
-                                  kShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    parent = Handle(::CreateFileW(LongPathOf(folderPart, folderPart.size()).c_str(),
+                                  FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareReadWrite, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     const DWORD error = ::GetLastError();
     const auto information = parent.Valid() ? InformationOf(parent.Get()) : std::nullopt;
     // Opened as itself, a junction or folder link in the last place would resolve to its own path.
@@ -298,7 +302,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
             file = OpenInFolder(folder, components->back(), DELETE | FILE_READ_ATTRIBUTES, true);
             const DWORD error = ::GetLastError();
             isLink = file.Valid() && IsSymbolicLink(file.Get());
-            if (!isLink) return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Gone : Removal::InUse;
+            if (!isLink)
+                return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Gone : Removal::InUse;
         }
         information = InformationOf(file.Get());
     }
@@ -313,7 +318,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
         return Removal::Refused;
     // A file with another name elsewhere keeps its room under that one.
     if (!isLink && information->nNumberOfLinks == 1)
-        state_->bytesFreed += (static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) | information->nFileSizeLow;
+        state_->bytesFreed +=
+            (static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) | information->nFileSizeLow;
     return Removal::Deleted;
 }
 
@@ -321,7 +327,8 @@ Removal CleanupFolder::Delete(const std::string& path) {
 // only as finely as the backup's file system keeps them (two seconds on FAT).
 bool CleanupFolder::State::MatchesBackupCopy(const std::vector<std::wstring>& components, HANDLE file) const {
     std::wstring relative;
-    for (const std::wstring& component : components) relative = relative.empty() ? component : JoinPath(relative, component);
+    for (const std::wstring& component : components)
+        relative = relative.empty() ? component : JoinPath(relative, component);
     const FileStamp* copied = backup->Find(ToUtf8(relative));
     const auto now = StampOf(file);
     const auto copyPath = LongPath(backup->BackupFolder());

@@ -13,14 +13,17 @@ std::vector<std::string> DriveRoots() {
     std::vector<std::string> roots;
     if (length == 0 || length >= buffer.size()) return roots;
     // "A:\", "C:\", ... each ended by a NUL, the list by a second one.
-    for (const wchar_t* root = buffer.data(); *root != L'\0'; root += std::wcslen(root) + 1) roots.push_back(ToUtf8(root));
+    for (const wchar_t* root = buffer.data(); *root != L'\0'; root += std::wcslen(root) + 1)
+        roots.push_back(ToUtf8(root));
     std::sort(roots.begin(), roots.end());
     return roots;
 }
 
 // A drive without a medium fails at once under the error mode that the engine sets, and its walk
 // finds nothing: every drive is left to its walk, as the system lists them.
-std::vector<bool> DrivesAnswering(const std::vector<std::string>& roots) { return std::vector<bool>(roots.size(), true); }
+std::vector<bool> DrivesAnswering(const std::vector<std::string>& roots) {
+    return std::vector<bool>(roots.size(), true);
+}
 
 // A drive is its letter or its share: the path's own root names it, whether or not the path exists.
 std::string DriveRootOf(const std::string& path) { return PathRoot(path); }

@@ -9,7 +9,8 @@ bool IsReadOnly(HANDLE file) {
     // Windows refuses to open a read-only file for writing; a system that lets its administrator
     // do so anyway (wine run as root) is asked the attribute itself.
     BY_HANDLE_FILE_INFORMATION information{};
-    return !::GetFileInformationByHandle(file, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return !::GetFileInformationByHandle(file, &information) ||
+           (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool IsFileInUse(const std::string& path, InUseMethod) {

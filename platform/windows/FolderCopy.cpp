@@ -85,8 +85,8 @@ struct Entry {
 // stays open while the walk goes deeper. Returns ERROR_SUCCESS or the error.
 DWORD ListFolder(const std::wstring& folder, std::vector<Entry>& entries) {
     WIN32_FIND_DATAW data{};
-    const FindHandle find(::FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
+    const FindHandle find(::FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &data,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.Valid()) return ::GetLastError();
     do {
         const std::wstring_view name = data.cFileName;
@@ -202,7 +202,8 @@ public:
     const std::unordered_set<FileIdentity, FileIdentityHash>* projectFolders = nullptr;
 
     void Fail(const std::string& path, DWORD error) {
-        if (!outcome.failure.Failed()) outcome.failure = {ProblemOf(error), path, error < 0xE0000000 ? static_cast<long>(error) : 0};
+        if (!outcome.failure.Failed())
+            outcome.failure = {ProblemOf(error), path, error < 0xE0000000 ? static_cast<long>(error) : 0};
     }
 
     void Report() {
@@ -211,7 +212,8 @@ public:
 
     // Copies the contents of the source folder into the destination folder, which exists and
     // was made by this copy when `made`.
-    void CopyContents(const std::wstring& source, const std::wstring& destination, const std::string& sourcePath, bool made) {
+    void CopyContents(const std::wstring& source, const std::wstring& destination, const std::string& sourcePath,
+                      bool made) {
         std::vector<Entry> entries;
         if (const DWORD error = ListFolder(source, entries); error != ERROR_SUCCESS) Fail(sourcePath, error);
         for (const Entry& entry : entries) {
@@ -260,8 +262,8 @@ public:
     WrittenInBackup written_;
 
     static void KeepTimes(const std::wstring& path, const Entry& entry, bool folder) {
-        const Handle handle(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+        const Handle handle(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
         if (handle.Valid()) ::SetFileTime(handle.Get(), &entry.creation, &entry.lastAccess, &entry.lastWrite);
     }
 
@@ -274,7 +276,8 @@ private:
     // copied faithfully. A file that others write to is copied all the same, with all sharing.
     Copy CopyGuardedFile(const std::wstring& source, const std::wstring& destination, const Entry& entry,
                          const std::string& sourcePath, bool inNewFolder) {
-        const Handle guard(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        const Handle guard(
+            ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         const DWORD error = guard.Valid() ? ERROR_SUCCESS : ::GetLastError();
         // Removed since its folder was listed, by the program that made it: nothing left to protect.
         if (error == ERROR_FILE_NOT_FOUND) return Copy::Gone;
@@ -291,7 +294,8 @@ private:
         if (!made) {
             const DWORD error = ::GetLastError();
             const DWORD existing = ::GetFileAttributesW(destination.c_str());
-            if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES) return Fail(BackupPath(sourcePath), error);
+            if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES)
+                return Fail(BackupPath(sourcePath), error);
             // Never into a link of the same name in the backup: that would write elsewhere.
             if ((existing & FILE_ATTRIBUTE_DIRECTORY) == 0 || (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
                 return Fail(BackupPath(sourcePath), ERROR_DIRECTORY);
@@ -308,8 +312,8 @@ private:
     // meanwhile. Elsewhere the data goes to a new file under a temporary name, is written to the
     // disk, and only then takes the place of a file of the same name: a copy that fails leaves the
     // old backup whole.
-    Copy CopyFile(const std::wstring& source, const std::wstring& destination, const Entry& entry, const std::string& sourcePath,
-                  bool inNewFolder, bool link) {
+    Copy CopyFile(const std::wstring& source, const std::wstring& destination, const Entry& entry,
+                  const std::string& sourcePath, bool inNewFolder, bool link) {
         if (inNewFolder) {
             const DWORD error = CopyData(source, destination, entry, link);
             if (error == ERROR_SUCCESS) return written_.File(destination), Copy::Made;
@@ -326,16 +330,19 @@ private:
         }
         std::wstring temporary;
         DWORD error = ERROR_FILE_EXISTS;
-        for (unsigned attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
-            temporary = JoinPath(destination.substr(0, destination.find_last_of(L'\\')),
-                                 L".barrelo-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++copies_) + L".tmp");
+        for (unsigned attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+             ++attempt) {
+            temporary = JoinPath(
+                destination.substr(0, destination.find_last_of(L'\\')),
+                L".barrelo-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++copies_) + L".tmp");
             error = CopyData(source, temporary, entry, link);
         }
         if (error != ERROR_SUCCESS) return Given(source, sourcePath, error);
         // A read-only file in the backup is replaced all the same: the copy is what it holds.
         if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0)
             ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
-        if (!::MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!::MoveFileExW(temporary.c_str(), destination.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             error = ::GetLastError();
             Remove(temporary);
             Fail(BackupPath(sourcePath), error);
@@ -368,7 +375,8 @@ private:
     // the source's times, on the disk; nothing is left under `target` when it fails.
     DWORD CopyData(const std::wstring& source, const std::wstring& target, const Entry& entry, bool link) {
         const DWORD flags = COPY_FILE_FAIL_IF_EXISTS | (link ? COPY_FILE_COPY_SYMLINK : 0);
-        if (!::CopyFileExW(source.c_str(), target.c_str(), link ? nullptr : &Copier::OnProgress, this, nullptr, flags)) {
+        if (!::CopyFileExW(source.c_str(), target.c_str(), link ? nullptr : &Copier::OnProgress, this, nullptr,
+                           flags)) {
             const DWORD error = ::GetLastError();
             // The name was taken by another file, which is not this copy's to remove.
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) Remove(target);
@@ -381,12 +389,13 @@ private:
     }
 
     // A long file's progress, at every piece of it.
-    static DWORD CALLBACK OnProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
-                                     HANDLE, HANDLE, LPVOID copier) {
+    static DWORD CALLBACK OnProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
+                                     DWORD, DWORD, HANDLE, HANDLE, LPVOID copier) {
         auto& self = *static_cast<Copier*>(copier);
         const auto done = static_cast<std::uint64_t>(transferred.QuadPart);
         if (done == 0) self.reportedInFile_ = 0;
-        if (self.report_ && done < static_cast<std::uint64_t>(total.QuadPart) && done >= self.reportedInFile_ + kPiece) {
+        if (self.report_ && done < static_cast<std::uint64_t>(total.QuadPart) &&
+            done >= self.reportedInFile_ + kPiece) {
             self.reportedInFile_ = done;
             CopyProgress now = self.progress;
             now.bytesDone += done;
@@ -398,7 +407,8 @@ private:
     // The copy's times become the source's, and its data reaches the disk before it is renamed.
     static DWORD Settle(const std::wstring& copy, const Entry& entry) {
         // A read-only copy cannot be opened for writing: its attributes come back after the flush.
-        if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesW(copy.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
+        if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            ::SetFileAttributesW(copy.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
         DWORD error = ERROR_SUCCESS;
         {
             const Handle file(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -419,19 +429,21 @@ private:
         std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
         DWORD length = 0;
         {
-            const Handle link(::CreateFileW(source.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            const Handle link(::CreateFileW(
+                source.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
             if (!link.Valid()) return Fail(sourcePath, ::GetLastError());
-            if (!::DeviceIoControl(link.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), static_cast<DWORD>(data.size()),
-                                   &length, nullptr))
+            if (!::DeviceIoControl(link.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                   static_cast<DWORD>(data.size()), &length, nullptr))
                 return Fail(sourcePath, kLinkNotCopied);
         }
         const DWORD existing = ::GetFileAttributesW(destination.c_str());
         if (existing != INVALID_FILE_ATTRIBUTES) {
             // A link there is replaced; a real folder or a file is not.
-            if ((existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS);
+            if ((existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                return Fail(BackupPath(sourcePath), ERROR_ALREADY_EXISTS);
             const bool removed = (existing & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ::RemoveDirectoryW(destination.c_str())
-                                                                           : ::DeleteFileW(destination.c_str());
+                                                                            : ::DeleteFileW(destination.c_str());
             if (!removed) return Fail(BackupPath(sourcePath), ::GetLastError());
         }
         if (!::CreateDirectoryW(destination.c_str(), nullptr)) return Fail(BackupPath(sourcePath), ::GetLastError());
@@ -439,8 +451,8 @@ private:
         const Handle made(::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         DWORD ignored = 0;
-        if (!made.Valid() ||
-            !::DeviceIoControl(made.Get(), FSCTL_SET_REPARSE_POINT, data.data(), length, nullptr, 0, &ignored, nullptr)) {
+        if (!made.Valid() || !::DeviceIoControl(made.Get(), FSCTL_SET_REPARSE_POINT, data.data(), length, nullptr, 0,
+                                                &ignored, nullptr)) {
             ::RemoveDirectoryW(destination.c_str());
             Fail(sourcePath, kLinkNotCopied);
         }
@@ -456,8 +468,9 @@ private:
 
 // The resolved path of an existing folder, links and junctions followed.
 std::optional<std::wstring> ResolvedFolder(const std::wstring& path) {
-    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.Valid()) return std::nullopt;
     std::wstring resolved(32768, L'\0');
     const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), resolved.data(), static_cast<DWORD>(resolved.size()),
@@ -483,7 +496,8 @@ std::wstring ResolvedDestination(const std::wstring& path) {
 bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {
     if (SameNameIgnoringCase(inner, outer)) return true;
     const std::wstring folder = outer.ends_with(L'\\') ? outer : outer + L'\\';
-    return inner.size() > folder.size() && SameNameIgnoringCase(std::wstring_view(inner).substr(0, folder.size()), folder);
+    return inner.size() > folder.size() &&
+           SameNameIgnoringCase(std::wstring_view(inner).substr(0, folder.size()), folder);
 }
 
 } // namespace
@@ -505,10 +519,12 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
     if (!sourceLong) return failed(source, ERROR_FILE_NOT_FOUND);
     if (!destinationLong) return failed(destination, ERROR_PATH_NOT_FOUND);
     WIN32_FILE_ATTRIBUTE_DATA folder{};
-    if (!::GetFileAttributesExW(sourceLong->c_str(), GetFileExInfoStandard, &folder)) return failed(source, ::GetLastError());
+    if (!::GetFileAttributesExW(sourceLong->c_str(), GetFileExInfoStandard, &folder))
+        return failed(source, ::GetLastError());
     if ((folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(source, ERROR_DIRECTORY);
     const std::wstring resolvedSource = ResolvedFolder(*sourceLong).value_or(*sourceLong);
-    if (IsSameOrInside(*destinationLong, *sourceLong) || IsSameOrInside(ResolvedDestination(*destinationLong), resolvedSource)) {
+    if (IsSameOrInside(*destinationLong, *sourceLong) ||
+        IsSameOrInside(ResolvedDestination(*destinationLong), resolvedSource)) {
         copier.outcome.failure = {CopyProblem::BackupInsideProject, destination};
         return copier.outcome;
     }
@@ -537,7 +553,8 @@ CopyOutcome CopyFolder(const std::string& source, const std::string& destination
         const DWORD error = ::GetLastError();
         const DWORD existing = ::GetFileAttributesW(destinationLong->c_str());
         if (error != ERROR_ALREADY_EXISTS) return failed(destination, error);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed(destination, ERROR_DIRECTORY);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return failed(destination, ERROR_DIRECTORY);
         if (copier.IsProjectFolder(*destinationLong)) return failed(destination, kProjectFolder);
     }
     if (made) copier.written_.Folder(*destinationLong);

@@ -26,7 +26,8 @@ Listed FromFindData(const WIN32_FIND_DATAW& data) {
     // The listing puts the reparse tag where the record keeps a reserved field.
     listed.reparseTag = (data.dwFileAttributes & kReparse) != 0 ? data.dwReserved0 : 0;
     listed.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    listed.times = {FromFileTime(data.ftCreationTime), FromFileTime(data.ftLastAccessTime), FromFileTime(data.ftLastWriteTime)};
+    listed.times = {FromFileTime(data.ftCreationTime), FromFileTime(data.ftLastAccessTime),
+                    FromFileTime(data.ftLastWriteTime)};
     return listed;
 }
 
@@ -66,7 +67,8 @@ struct FolderListing::State {
     mutable std::optional<std::optional<std::uint64_t>> volume;
 };
 
-FolderListing::FolderListing(const std::string& folderPath, const std::string& pattern) : state_(std::make_unique<State>()) {
+FolderListing::FolderListing(const std::string& folderPath, const std::string& pattern)
+    : state_(std::make_unique<State>()) {
     const auto folder = LongPath(folderPath);
     std::wstring widePattern;
     if (!folder || !ToUtf16(pattern, widePattern)) return;
@@ -131,8 +133,9 @@ std::optional<EntryDetails> DetailsOfListed(const std::string& folderPath, const
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path, DWORD flags) {
-    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) return std::nullopt;
     return information;

@@ -39,8 +39,9 @@ std::optional<Folder> FolderOf(HANDLE handle) {
 }
 
 Handle OpenFolder(const std::wstring& longPath) {
-    return Handle(::CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return Handle(::CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 std::optional<Folder> FolderAt(const std::wstring& longPath) {
@@ -62,7 +63,8 @@ std::optional<Folder> KnownFolder(REFKNOWNFOLDERID id) {
 bool Within(const Folder& inner, const Folder& outer) {
     if (inner.volume != outer.volume || inner.path.size() < outer.path.size()) return false;
     if (!SameNameIgnoringCase(std::wstring_view(inner.path).substr(0, outer.path.size()), outer.path)) return false;
-    return inner.path.size() == outer.path.size() || inner.path[outer.path.size()] == L'\\' || outer.path.back() == L'\\';
+    return inner.path.size() == outer.path.size() || inner.path[outer.path.size()] == L'\\' ||
+           outer.path.back() == L'\\';
 }
 
 // The root of the folder's path: "\\?\C:\" or "\\?\UNC\server\share\".
@@ -82,7 +84,8 @@ bool IsSystemFolder(const Folder& folder) {
     std::vector<std::optional<Folder>> exact = {windows, profiles, KnownFolder(FOLDERID_Profile)};
     // The folders of the system, and everything inside them.
     const std::vector<std::optional<Folder>> whole = {windows, KnownFolder(FOLDERID_ProgramFiles),
-                                                      KnownFolder(FOLDERID_ProgramFilesX86), KnownFolder(FOLDERID_ProgramData)};
+                                                      KnownFolder(FOLDERID_ProgramFilesX86),
+                                                      KnownFolder(FOLDERID_ProgramData)};
     if (windows) exact.push_back(FolderAt(RootOf(windows->path)));
     for (const auto& known : exact)
         if (known && *known == folder) return true;
@@ -107,7 +110,8 @@ bool IsSystemFolder(const Folder& folder) {
 // network's redirector (NFS, WebDAV) enforces nothing of the kind for other machines.
 bool OnShareWithoutSharingModes(HANDLE handle, const Folder& folder) {
     const std::wstring root = RootOf(folder.path);
-    const bool remote = root.compare(0, 8, L"\\\\?\\UNC\\") == 0 || ::GetDriveTypeW(root.substr(4).c_str()) == DRIVE_REMOTE;
+    const bool remote =
+        root.compare(0, 8, L"\\\\?\\UNC\\") == 0 || ::GetDriveTypeW(root.substr(4).c_str()) == DRIVE_REMOTE;
     if (!remote) return false;
     FILE_REMOTE_PROTOCOL_INFO protocol{};
     if (!::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &protocol, sizeof protocol)) return true;

@@ -31,7 +31,8 @@ std::optional<VolumeInformation> QueryVolume(const std::string& path) {
     wchar_t label[MAX_PATH + 1] = {};
     wchar_t fileSystem[MAX_PATH + 1] = {};
     DWORD serial = 0;
-    if (!::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1))
+    if (!::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, &serial, nullptr, nullptr, fileSystem,
+                                 MAX_PATH + 1))
         return std::nullopt;
     return VolumeInformation{serial, ToUtf8(label), ToUtf8(fileSystem)};
 }

@@ -157,7 +157,8 @@ std::optional<std::wstring> LongPath(const std::string& path) {
     current.resize(written);
     if (IsSeparator(wide[0])) {
         // "\take.wav" starts at the root of the current folder's drive or share.
-        const std::size_t rootEnd = current.size() >= 2 && current[1] == L':' ? 2 : current.find(L'\\', current.find(L'\\', 2) + 1);
+        const std::size_t rootEnd =
+            current.size() >= 2 && current[1] == L':' ? 2 : current.find(L'\\', current.find(L'\\', 2) + 1);
         absolute = current.substr(0, rootEnd) + wide;
     } else {
         absolute = JoinPath(current, wide);
@@ -179,7 +180,8 @@ using Ticks = std::chrono::duration<long long, std::ratio<1, 10'000'000>>;
 } // namespace
 
 FileTime FromFileTime(const FILETIME& time) {
-    const auto ticks = static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    const auto ticks =
+        static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
     const long long since1970 = ticks - kTicksTo1970;
     constexpr long long kLimit = std::numeric_limits<long long>::max() / 100;
     if (since1970 > kLimit) return FileTime::max();
@@ -197,7 +199,8 @@ std::optional<FILETIME> ToFileTime(FileTime time) {
 }
 
 bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 } // namespace platform

@@ -69,8 +69,8 @@ protected:
     // What the user can see: the shown controls of the dialog.
     std::vector<std::string> Shown(QWidget* dialog) {
         std::vector<std::string> names;
-        for (const char* name : {"Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "cmdSalir", "LabelFin",
-                                 "LabelTotal", "Label1(1)", "LabelTime(0)", "LabelTime(1)", "Label1(0)"})
+        for (const char* name : {"Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "cmdSalir",
+                                 "LabelFin", "LabelTotal", "Label1(1)", "LabelTime(0)", "LabelTime(1)", "Label1(0)"})
             if (In(dialog, name)->isVisibleTo(dialog)) names.push_back(name);
         return names;
     }
@@ -80,7 +80,8 @@ protected:
     std::string project;
     testing_support::QtServices qt;
     std::weak_ptr<CopyBack> opened;
-    std::shared_ptr<frmMain> main = frmMain::Create(qt.services, [this](frmMain& window) { opened = CopyBack::Open(window); });
+    std::shared_ptr<frmMain> main =
+        frmMain::Create(qt.services, [this](frmMain& window) { opened = CopyBack::Open(window); });
 };
 
 TEST_F(BackupDialog, OpensAskingWithItsDesign) {
@@ -94,10 +95,12 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->geometry().size(), QSize(5235 / 15, 4665 / 15));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
-    EXPECT_THAT(Shown(dialog), ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
-    EXPECT_EQ(Text(dialog, "Label1(0)"), std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." +
-                                             std::string(9, ' ') + "Quieres hacer una copia de seguridad antes del borrado ?" +
-                                             std::string(5, ' ') + "O bien cancelar la operación.");
+    EXPECT_THAT(Shown(dialog),
+                ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
+    EXPECT_EQ(Text(dialog, "Label1(0)"),
+              std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
+                  "Quieres hacer una copia de seguridad antes del borrado ?" + std::string(5, ' ') +
+                  "O bien cancelar la operación.");
     EXPECT_EQ(QString::fromStdString(Text(dialog, "Label1(0)")).size(), 255);
 
     const struct {
@@ -152,7 +155,8 @@ TEST_F(BackupDialog, OpensWithTheFocusOnCancelarSoThatAKeyPressDeletesNothing) {
     QCoreApplication::sendEvent(focus, &release);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(Exists("Proyecto_Back"));
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, TheDeleteButtonForgetsASearchWhoseListsTheChooserCleared) {
@@ -166,7 +170,8 @@ TEST_F(BackupDialog, TheDeleteButtonForgetsASearchWhoseListsTheChooserCleared) {
     EXPECT_EQ(PressDelete(), nullptr);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->objectName() == "CopyBack" && widget->isVisible());
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
@@ -178,13 +183,20 @@ TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
         std::vector<const char*> sentences; // each starts a line of its own
     } cases[] = {
         {"Label1(0)", backup_texts::Question(), {"Los archivos", "Quieres hacer", "O bien cancelar"}},
-        {"Label1(1)", backup_texts::BackupMade("/home/sonido/Proyectos/Grabación_Back"),
+        {"Label1(1)",
+         backup_texts::BackupMade("/home/sonido/Proyectos/Grabación_Back"),
          {"Se ha creado", "que se han borrado.", "La nueva Carpeta se llama:"}},
         {"LabelFin", backup_texts::Copying(), {"Se estan copiando", "El tiempo de espera", "y número de archivos"}},
-        {"Label1(1)", backup_texts::CopyEndedBeforeStop("/home/sonido/Proyectos/Grabación_Back"), {"La copia ya", "La Carpeta de seguridad"}},
+        {"Label1(1)",
+         backup_texts::CopyEndedBeforeStop("/home/sonido/Proyectos/Grabación_Back"),
+         {"La copia ya", "La Carpeta de seguridad"}},
         // The account after a cleanup, at its widest figures, below the sentence and inside the label.
-        {"LabelFin", backup_texts::CleanupDone(true, "1.234.567", "999,99 MB", "1.234.567"), {"Se han eliminado", "Borrados:"}},
-        {"LabelFin", backup_texts::CleanupDone(false, "1.234.567", "999,99 MB", "1.234.567"), {"Quedan archivos", "Borrados:"}},
+        {"LabelFin",
+         backup_texts::CleanupDone(true, "1.234.567", "999,99 MB", "1.234.567"),
+         {"Se han eliminado", "Borrados:"}},
+        {"LabelFin",
+         backup_texts::CleanupDone(false, "1.234.567", "999,99 MB", "1.234.567"),
+         {"Quedan archivos", "Borrados:"}},
     };
     for (const auto& c : cases) {
         auto* label = In<platform::SpacedTextLabel>(dialog, c.label);
@@ -194,11 +206,13 @@ TEST_F(BackupDialog, TextsBreakIntoTheirSentences) {
         ASSERT_GE(lines.size(), 2) << shown;
         EXPECT_TRUE(lines[0].trimmed().isEmpty() || c.sentences.size() >= 2) << shown;
         for (const char* sentence : c.sentences) {
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                    [&](const QString& line) { return line.trimmed().startsWith(QString::fromUtf8(sentence)); }))
+            EXPECT_TRUE(std::any_of(
+                lines.begin(), lines.end(),
+                [&](const QString& line) { return line.trimmed().startsWith(QString::fromUtf8(sentence)); }))
                 << sentence << " in " << shown;
         }
-        for (const QString& line : lines) EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+        for (const QString& line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
         EXPECT_LE(lines.size() * label->fontMetrics().lineSpacing(), label->contentsRect().height() + 2) << shown;
         EXPECT_EQ(lines.join(QString()).remove(u' '), QString::fromStdString(c.text).remove(u' ')); // nothing lost
     }
@@ -269,8 +283,8 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressWhileBothWindowsAnswer) {
 
     auto* backupMade = In<QLabel>(dialog, "Label1(1)");
     PaintRecorder recorder({In<QLabel>(dialog, "LabelFin"), In<QLabel>(dialog, "LabelTotal")}, [&] {
-        return static_cast<int>(std::count_if(files.begin(), files.end(),
-                                              [&](const std::string& file) { return Exists("Proyecto_Back/" + file); }));
+        return static_cast<int>(std::count_if(
+            files.begin(), files.end(), [&](const std::string& file) { return Exists("Proyecto_Back/" + file); }));
     });
     // A timer and a click on the main window's reset button, both waiting when "SI" is pressed:
     // the timer runs during the copy, the click does nothing, and the main window stays.
@@ -284,9 +298,9 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressWhileBothWindowsAnswer) {
     QObject::connect(reset, &QPushButton::clicked, [&] { ranDuringTheCopy.push_back(false); });
     const QPointF centre = QRectF(reset->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(reset, new QMouseEvent(type, centre, reset->mapToGlobal(centre), Qt::LeftButton,
-                                                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                           Qt::NoModifier));
+        QCoreApplication::postEvent(
+            reset, new QMouseEvent(type, centre, reset->mapToGlobal(centre), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
 
     In<QPushButton>(dialog, "cmdOpcion(0)")->click();
     const std::vector<PaintRecorder::Paint> paints = recorder.paints;
@@ -320,8 +334,8 @@ TEST_F(BackupDialog, CopyIsPaintedWithItsProgressWhileBothWindowsAnswer) {
     EXPECT_EQ(progress.back(), "Copiados 5 de 5 archivos, 8" + point + "00 MB de 8" + point + "00 MB");
     // Afterwards the label carries the total time, as before.
     EXPECT_EQ(Text(dialog, "LabelTotal"), "Tiempo total: " + std::to_string(opened.lock()->TiempoTotal()) + " seg.");
-    EXPECT_THAT(Text(dialog, "LabelFin"), 
-                testing::StartsWith("Se han eliminado todos los archivos inutiles." + std::string(60, ' ') + "Borrados: 4 ("));
+    EXPECT_THAT(Text(dialog, "LabelFin"), testing::StartsWith("Se han eliminado todos los archivos inutiles." +
+                                                              std::string(60, ' ') + "Borrados: 4 ("));
 }
 
 TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndTheDialogSaysSo) {
@@ -343,7 +357,8 @@ TEST_F(BackupDialog, CloseBoxDuringTheCopyStopsItAndTheDialogSaysSo) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::CopyStopped(false));
     EXPECT_TRUE(In(dialog, "cmdSalir")->isVisible());
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(file)) << file;
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(file)) << file;
     EXPECT_FALSE(Exists("Proyecto_Back"));
     EXPECT_TRUE(dialog->close());
 }

@@ -33,7 +33,8 @@ std::vector<std::string> SystemMimeFolders() {
         if (data.empty()) continue;
         const std::filesystem::path mime = std::filesystem::path(data) / "mime";
         std::error_code ignored;
-        if (std::filesystem::exists(mime / "mime.cache", ignored) || std::filesystem::is_directory(mime / "packages", ignored))
+        if (std::filesystem::exists(mime / "mime.cache", ignored) ||
+            std::filesystem::is_directory(mime / "packages", ignored))
             folders.push_back(mime.string());
     }
     return folders;
@@ -46,12 +47,14 @@ std::vector<std::string> SystemMimeFolders() {
 class OwnDesktopFolders {
 public:
     explicit OwnDesktopFolders(const TempFolder& folder) {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
         const std::vector<std::string> mimeFolders = SystemMimeFolders();
-        if (mimeFolders.empty()) throw std::runtime_error("no MIME database in the system's data folders (shared-mime-info)");
+        if (mimeFolders.empty())
+            throw std::runtime_error("no MIME database in the system's data folders (shared-mime-info)");
         std::string dataFolders = folder / "system-data";
         for (std::size_t i = 0; i < mimeFolders.size(); ++i) {
             const std::string holder = "system-mime-" + std::to_string(i);
@@ -67,8 +70,10 @@ public:
     }
     ~OwnDesktopFolders() {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
@@ -151,7 +156,8 @@ TEST(DesktopHelpers, DefaultProgramOfAFileType) {
     const std::string text = folder.File("notes.txt", "las tomas buenas");
     folder.File("data/applications/barrelo-test-player.desktop",
                 "[Desktop Entry]\nType=Application\nName=Reproductor\nExec=/bin/cat %f\nMimeType=audio/x-wav;\n");
-    folder.File("config/mimeapps.list", "[Default Applications]\naudio/x-wav=missing.desktop;barrelo-test-player.desktop;\n");
+    folder.File("config/mimeapps.list",
+                "[Default Applications]\naudio/x-wav=missing.desktop;barrelo-test-player.desktop;\n");
     const OwnDesktopFolders own(folder);
     const std::vector<std::string> answers = AskAFreshProcess({wav, text, folder / "missing.wav"});
     ASSERT_EQ(answers.size(), 6u);
@@ -188,10 +194,10 @@ TEST(DesktopHelpers, DefaultProgramsFollowTheDesktopsRules) {
     const std::string echoPlayer = "[Desktop Entry]\nType=Application\nName=Eco\nExec=/bin/echo %f\n";
     const struct {
         const char* rule;
-        const char* file;                     // the file asked about, made by `make`
+        const char* file; // the file asked about, made by `make`
         std::function<void(const TempFolder&)> make;
-        const char* desktop;                  // XDG_CURRENT_DESKTOP, or none
-        std::string program;                  // the answer; "self" for the file's own path
+        const char* desktop; // XDG_CURRENT_DESKTOP, or none
+        std::string program; // the answer; "self" for the file's own path
     } cases[] = {
         {"the current desktop's own list comes before the common one", "take.wav",
          [&](const TempFolder& f) {
@@ -208,11 +214,9 @@ TEST(DesktopHelpers, DefaultProgramsFollowTheDesktopsRules) {
          },
          nullptr, ""},
         {"without one, an entry that says it opens the type is the program", "take.wav",
-         [&](const TempFolder& f) { InstallCatPlayer(f, "audio/x-wav"); },
-         nullptr, "/bin/cat"},
+         [&](const TempFolder& f) { InstallCatPlayer(f, "audio/x-wav"); }, nullptr, "/bin/cat"},
         {"a type falls back on its parents' parents: C++ source on plain text", "main.cpp",
-         [&](const TempFolder& f) { InstallCatPlayer(f, "text/plain"); },
-         nullptr, "/bin/cat"},
+         [&](const TempFolder& f) { InstallCatPlayer(f, "text/plain"); }, nullptr, "/bin/cat"},
         {"a desktop-file id names a subfolder", "take.wav",
          [&](const TempFolder& f) {
              f.File("system-data/applications/kde/player.desktop", echoPlayer);

@@ -23,7 +23,7 @@ struct Expected {
     const char* text;
     const char* tooltip;
     const char* tag;
-    const char* state; // "ticked", "unticked", "disabled" or ""
+    const char* state;            // "ticked", "unticked", "disabled" or ""
     int left, top, width, height; // twips
 };
 
@@ -47,15 +47,19 @@ const Expected kDesign[] = {
     {"lstResult", "QListWidget", "Frame1(1)", "", "Todos los archivos del proyecto", "", "", 180, 270, 7980, 2010},
     {"Frame1(0)", "QGroupBox", "frmMain", "Datos de búsqueda.", "", "", "", 135, 45, 8325, 2415},
     {"Picture1(0)", "QWidget", "Frame1(0)", "", "", "", "", 135, 180, 8130, 2160},
-    {"cmdNuevaBusqueda", "QPushButton", "Picture1(0)", "Reset", "Resetea todo, para nueva busqueda.", "", "", 6480, 180, 1410, 420},
+    {"cmdNuevaBusqueda", "QPushButton", "Picture1(0)", "Reset", "Resetea todo, para nueva busqueda.", "", "", 6480, 180,
+     1410, 420},
     {"chkAsociados", "QCheckBox", "Picture1(0)", "Incluir H2,HDP utilizados",
      "Si se activa, borra tambien archivos H2 y HDP, de los wav utilizados.", "", "unticked", 2250, 1125, 2130, 330},
-    {"cmdBorrado", "QPushButton", "Picture1(0)", "Borrar archivos no utilizados", "Pulsar para borrar no utilizados", "", "", 90, 1530, 1590, 555},
-    {"cmdStop", "QPushButton", "Picture1(0)", "Detener busqueda", "Pulsar para detener busqueda", "", "disabled", 2295, 1530, 1680, 555},
+    {"cmdBorrado", "QPushButton", "Picture1(0)", "Borrar archivos no utilizados", "Pulsar para borrar no utilizados",
+     "", "", 90, 1530, 1590, 555},
+    {"cmdStop", "QPushButton", "Picture1(0)", "Detener busqueda", "Pulsar para detener busqueda", "", "disabled", 2295,
+     1530, 1680, 555},
     {"cmdBrowserFolder", "QPushButton", "Picture1(0)", "Seleccionar la carpeta del proyecto",
      "Pulsar para asignar carpeta de proyecto", "", "", 1035, 180, 2865, 420},
     {"txtPath", "QLineEdit", "Picture1(0)", "", "Ruta del proyecto", "", "", 120, 720, 7725, 375},
-    {"chkSearchSubDir", "QCheckBox", "Picture1(0)", "Buscar en Subcarpetas.", "Si se activa, busca tambien en subcarpetas.", "", "ticked", 135, 1170, 2040, 255},
+    {"chkSearchSubDir", "QCheckBox", "Picture1(0)", "Buscar en Subcarpetas.",
+     "Si se activa, busca tambien en subcarpetas.", "", "ticked", 135, 1170, 2040, 255},
     {"Label1(0)", "QLabel", "Picture1(0)", "Buscar en :", "", "", "", 120, 225, -1, -1}, // sized to its text
     {"Image1", "QLabel", "frmMain", "", "", "", "", 1485, 7965, 6480, 930},
 };
@@ -115,16 +119,17 @@ TEST_F(MainWindowLayout, EarlierControlsLieAboveLaterOnesInTheirContainer) {
             QWidget* below = Control(kDesign[lower].name);
             const QObjectList& siblings = above->parentWidget()->children();
             // Children are painted in list order, so the one later in the list lies on top.
-            EXPECT_GT(siblings.indexOf(above), siblings.indexOf(below)) << kDesign[upper].name << " over " << kDesign[lower].name;
+            EXPECT_GT(siblings.indexOf(above), siblings.indexOf(below))
+                << kDesign[upper].name << " over " << kDesign[lower].name;
         }
     }
 }
 
 TEST_F(MainWindowLayout, TabOrderFollowsTheDesign) {
     const std::vector<std::string> expected = {
-        "chkSearchSubDir", "txtPath",     "cmdBrowserFolder", "lstResult",   "cmdStop",     "cmdBorrado",
-        "chkTipos(3)",     "chkTipos(0)", "chkTipos(1)",      "chkTipos(2)", "cmdSalir",    "chkAsociados",
-        "lstResto",        "CheckRutaResult", "CheckRutaResto", "cmdNuevaBusqueda"};
+        "chkSearchSubDir", "txtPath",         "cmdBrowserFolder", "lstResult",       "cmdStop",  "cmdBorrado",
+        "chkTipos(3)",     "chkTipos(0)",     "chkTipos(1)",      "chkTipos(2)",     "cmdSalir", "chkAsociados",
+        "lstResto",        "CheckRutaResult", "CheckRutaResto",   "cmdNuevaBusqueda"};
     std::vector<std::string> chain;
     QWidget* widget = Control(expected.front().c_str());
     do {

@@ -59,7 +59,8 @@ TEST_F(QtWindow, CheckBoxHoldsThreeValuesAndItsHandlerFollowsEveryRealChange) {
     const struct {
         CheckValue after;
         Qt::CheckState shown;
-    } clicksInTurn[] = {{CheckValue::Checked, Qt::Checked}, {CheckValue::Unchecked, Qt::Unchecked}, {CheckValue::Checked, Qt::Checked}};
+    } clicksInTurn[] = {
+        {CheckValue::Checked, Qt::Checked}, {CheckValue::Unchecked, Qt::Unchecked}, {CheckValue::Checked, Qt::Checked}};
     for (const auto& c : clicksInTurn) {
         widget->click(); // as the user's click
         EXPECT_EQ(box.Value(), c.after);
@@ -160,9 +161,11 @@ TEST_F(QtWindow, CloseBoxAndCloseBothRunTheCloseHandlerAndHideTheWindow) {
 
 TEST_F(QtWindow, CentredWindowIsShownInTheMiddleOfTheScreenAtItsClientSize) {
     window_->Show();
-    EXPECT_EQ(widget_.size(), QSize(platform::Pixels(kProbeDesign.clientWidth), platform::Pixels(kProbeDesign.clientHeight)));
+    EXPECT_EQ(widget_.size(),
+              QSize(platform::Pixels(kProbeDesign.clientWidth), platform::Pixels(kProbeDesign.clientHeight)));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(widget_.pos(), screen.center() - QRect(QPoint(), widget_.size()).center()) << screen.center().x() << "," << screen.center().y();
+    EXPECT_EQ(widget_.pos(), screen.center() - QRect(QPoint(), widget_.size()).center())
+        << screen.center().x() << "," << screen.center().y();
     EXPECT_EQ(widget_.windowTitle().toStdString(), "Ventana de prueba");
     EXPECT_EQ(widget_.windowType(), Qt::Window);
     EXPECT_TRUE(widget_.windowFlags() & Qt::WindowCloseButtonHint);

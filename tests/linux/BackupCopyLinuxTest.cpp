@@ -38,7 +38,6 @@ using testing_support::Content;
 
 using testing_support::TempFolder;
 
-
 struct stat Info(const std::string& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);
@@ -123,7 +122,8 @@ TEST(FolderCopy, UnreadableFileFailsTheCopyWhichTakesAwayOnlyWhatItWrote) {
     place.File("Proyecto_Back/mine.txt", "the user's own");
     place.File("Proyecto_Back/replaced.wav", "old take");
     ::chmod(secret.c_str(), 0);
-    for (const char* folder : {"Proyecto", "Proyecto/Sub", "Proyecto_Back"}) ::chown((place / folder).c_str(), 65534, 65534);
+    for (const char* folder : {"Proyecto", "Proyecto/Sub", "Proyecto_Back"})
+        ::chown((place / folder).c_str(), 65534, 65534);
     ::chmod(place.Path().c_str(), 0777);
 
     const int failures = testing_support::RunUnprivileged([&] {
@@ -132,7 +132,8 @@ TEST(FolderCopy, UnreadableFileFailsTheCopyWhichTakesAwayOnlyWhatItWrote) {
                (outcome.leftInBackup == 0 ? 0 : 4);
     });
     EXPECT_EQ(failures, 0);
-    EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), testing::UnorderedElementsAre("mine.txt", "replaced.wav"));
+    EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"),
+                testing::UnorderedElementsAre("mine.txt", "replaced.wav"));
     EXPECT_EQ(Content(place / "Proyecto_Back/mine.txt"), "the user's own");
     EXPECT_EQ(Content(place / "Proyecto_Back/replaced.wav"), "new take");
     EXPECT_EQ(Content(place / "Proyecto/open.wav"), "open");
@@ -175,9 +176,9 @@ TEST(FolderCopy, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheTake) {
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Sesion/take.wav" +
-                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
+                                         ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Content(take), "the only recording");
-    EXPECT_EQ(Info(take).st_nlink, 2u); // the backup's name was left as it was
+    EXPECT_EQ(Info(take).st_nlink, 2u);                                       // the backup's name was left as it was
     EXPECT_FALSE(std::filesystem::exists(place / "Proyecto_Back/other.wav")); // copied, and taken away again
     EXPECT_THAT(LeftoverTemporaryFiles(place.Path()), testing::IsEmpty());
 }
@@ -210,13 +211,14 @@ TEST(FolderCopy, LinkSwappedInForABackupFolderIsNeverFollowed) {
     place.File("Proyecto/Z/take.wav", "the take");
     place.Folder("Proyecto_Back/Z");
     bool swapped = false;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress&) {
-        // Before the first file: the backup's folder becomes a link to the project's.
-        if (swapped) return;
-        swapped = true;
-        std::filesystem::rename(place / "Proyecto_Back/Z", place / "Proyecto_Back/Zold");
-        std::filesystem::create_directory_symlink(place / "Proyecto/Z", place / "Proyecto_Back/Z");
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress&) {
+            // Before the first file: the backup's folder becomes a link to the project's.
+            if (swapped) return;
+            swapped = true;
+            std::filesystem::rename(place / "Proyecto_Back/Z", place / "Proyecto_Back/Zold");
+            std::filesystem::create_directory_symlink(place / "Proyecto/Z", place / "Proyecto_Back/Z");
+        });
     EXPECT_TRUE(swapped);
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Z" + ": no es una carpeta");
@@ -244,7 +246,8 @@ TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
                (Text(outcome.failure) == disk + "/Proyecto_Back/take.wav: no queda espacio en el disco" ? 0 : 2) |
                (Content(disk + "/Proyecto_Back/take.wav") == "old take" ? 0 : 4) |
                (LeftoverTemporaryFiles(disk).empty() ? 0 : 8) | (fresh.complete ? 16 : 0) |
-               (std::filesystem::exists(disk + "/Nuevo_Back") ? 32 : 0) | (outcome.shortOfRoom || fresh.shortOfRoom ? 64 : 0);
+               (std::filesystem::exists(disk + "/Nuevo_Back") ? 32 : 0) |
+               (outcome.shortOfRoom || fresh.shortOfRoom ? 64 : 0);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a small disk";
     EXPECT_EQ(result, 0);
@@ -254,7 +257,8 @@ TEST(FolderCopy, FullDiskKeepsTheOldBackupFileWholeAndLeavesNoPartialFile) {
 // backup's same-named files free, plus room for the largest of those to be replaced beside itself.
 TEST(FolderCopy, CopyThatWouldNotFitDoesNotBegin) {
     TempFolder place;
-    for (const char* take : {"Proyecto/a.wav", "Proyecto/b.wav", "Proyecto/Sub/c.wav"}) WrittenFile(place, take, 1 << 20);
+    for (const char* take : {"Proyecto/a.wav", "Proyecto/b.wav", "Proyecto/Sub/c.wav"})
+        WrittenFile(place, take, 1 << 20);
     const std::string disk = place.Folder("disk");
     const int result = testing_support::RunWithOwnMounts([&] {
         if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) return testing_support::kNoOwnMounts;
@@ -305,7 +309,8 @@ TEST(FolderCopy, SparseTakeNeedsItsWholeLengthOnADiskWithoutHoles) {
         bool blockDevice;
     } cases[] = {{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
                  {"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}};
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder place;
@@ -315,7 +320,8 @@ TEST(FolderCopy, SparseTakeNeedsItsWholeLengthOnADiskWithoutHoles) {
         std::vector<std::string> format;
         for (const std::string& word : c.format) format.push_back(word == "IMAGE" ? image : word);
         const int formatted = testing_support::RunProgram(format);
-        if (formatted == -1 || formatted == 127) GTEST_SKIP() << c.format.front() << " is not installed (see scripts/install-deps)";
+        if (formatted == -1 || formatted == 127)
+            GTEST_SKIP() << c.format.front() << " is not installed (see scripts/install-deps)";
         ASSERT_EQ(formatted, 0) << c.format.front();
         std::string why;
         const std::string disk = place / "disco";
@@ -385,12 +391,14 @@ bool WithoutCopyOnWrite(const std::string& folder) {
 TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
     const struct {
         const char* what;
-        std::function<bool(const std::string& disk, std::vector<std::unique_ptr<testing_support::ScopedMount>>& mounts)> make;
+        std::function<bool(const std::string& disk, std::vector<std::unique_ptr<testing_support::ScopedMount>>& mounts)>
+            make;
     } cases[] = {
         {"another disk mounted in the project",
          [](const std::string& disk, auto& mounts) {
              std::string why;
-             mounts.push_back(testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why));
+             mounts.push_back(
+                 testing_support::ScopedMount::Make("tmpfs", "tmpfs", disk + "/Proyecto/Otro", "size=80m", why));
              return mounts.back() != nullptr;
          }},
         {"a project folder without copy-on-write",
@@ -425,7 +433,8 @@ TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
                 ::statvfs(disk.c_str(), &volume);
                 return volume.f_bavail * volume.f_frsize;
             };
-            for (int part = 0; free() >= 50u << 20; ++part) WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
+            for (int part = 0; free() >= 50u << 20; ++part)
+                WrittenFile(place, "disk/filler" + std::to_string(part), 8 << 20);
             if (free() >= 70u << 20) return 2;
             const auto outcome = platform::CopyFolder(disk + "/Proyecto", disk + "/Proyecto_Back");
             return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
@@ -448,12 +457,15 @@ TEST(FolderCopy, BackupReachingIntoTheProjectFailsAndReplacesNothing) {
         SCOPED_TRACE(c.mountPoint);
         const int result = testing_support::RunWithOwnMounts([&] {
             std::filesystem::create_directories(place / c.mountPoint);
-            if (::mount((place / c.projectFolder).c_str(), (place / c.mountPoint).c_str(), nullptr, MS_BIND, nullptr) != 0)
+            if (::mount((place / c.projectFolder).c_str(), (place / c.mountPoint).c_str(), nullptr, MS_BIND, nullptr) !=
+                0)
                 return testing_support::kNoOwnMounts;
             const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
             std::fprintf(stderr, "%s\n", Text(outcome.failure).c_str());
             return (outcome.complete ? 1 : 0) |
-                   (Text(outcome.failure) == (place / c.mountPoint) + ": es una carpeta del proyecto, no una copia" ? 0 : 2);
+                   (Text(outcome.failure) == (place / c.mountPoint) + ": es una carpeta del proyecto, no una copia"
+                        ? 0
+                        : 2);
         });
         if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to bind folders";
         EXPECT_EQ(result, 0);
@@ -525,11 +537,12 @@ TEST(FolderCopy, ProjectFolderMovedAwayDuringTheCopyStopsIt) {
     place.File("Proyecto/Sub/1.wav", "one");
     place.File("Proyecto/Sub/2.wav", "two");
     place.Folder("Elsewhere");
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        // After the first file, the folder that the copy is in goes elsewhere: going back up
-        // from it would lead out of the project.
-        if (now.filesDone == 1) std::filesystem::rename(place / "Proyecto/Sub", place / "Elsewhere/Sub");
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+            // After the first file, the folder that the copy is in goes elsewhere: going back up
+            // from it would lead out of the project.
+            if (now.filesDone == 1) std::filesystem::rename(place / "Proyecto/Sub", place / "Elsewhere/Sub");
+        });
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(Text(outcome.failure), place / "Proyecto" + ": la carpeta se ha movido durante la copia");
 }
@@ -585,7 +598,8 @@ TEST(FolderCopy, StopAtEveryReportLeavesTheBackupWithItsOwnNames) {
         EXPECT_EQ(names, before);
         EXPECT_THAT(Content(place / "Proyecto_Back/a.wav"), testing::AnyOf("the old a.wav", "a.wav"));
         EXPECT_EQ(Content(place / "Proyecto_Back/Sub/mine.txt"), "the user's own");
-        EXPECT_THAT(std::filesystem::read_symlink(backup / "enlace.wav").string(), testing::AnyOf("elsewhere.wav", "a.wav"));
+        EXPECT_THAT(std::filesystem::read_symlink(backup / "enlace.wav").string(),
+                    testing::AnyOf("elsewhere.wav", "a.wav"));
         EXPECT_EQ(Content(place / "Proyecto/Nueva/Honda/e.wav"), "Nueva/Honda/e.wav");
     }
 }
@@ -594,7 +608,8 @@ TEST(FolderCopy, StopAtEveryReportLeavesTheBackupWithItsOwnNames) {
 // and the old backup keeps what it held.
 TEST(FolderCopy, CopyThatRunsOutOfMemoryTakesAwayWhatItWrote) {
     TempFolder place;
-    for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav"}) place.File(std::string("Proyecto/") + name, name);
+    for (const char* name : {"a.wav", "b.wav", "Sub/c.wav", "Nueva/d.wav"})
+        place.File(std::string("Proyecto/") + name, name);
     place.Link("Proyecto/enlace.wav", "a.wav");
     place.File("Proyecto_Back/mine.txt", "the user's own");
     const std::string backup = place / "Proyecto_Back";
@@ -610,7 +625,8 @@ TEST(FolderCopy, CopyThatRunsOutOfMemoryTakesAwayWhatItWrote) {
         bool thrown = false;
         const int result = testing_support::RunInChild([&] {
             try {
-                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                const testing_support::RunOutOfMemory outOfMemory(allowance,
+                                                                  testing_support::RunOutOfMemory::Threads::This);
                 if (platform::CopyFolder(place / "Proyecto", backup).complete) return 1;
             } catch (const std::bad_alloc&) {
                 thrown = true;
@@ -619,7 +635,8 @@ TEST(FolderCopy, CopyThatRunsOutOfMemoryTakesAwayWhatItWrote) {
         });
         completed = result == 1;
         if (!completed) {
-            EXPECT_THAT(result, testing::AnyOf(0, 4)) << "allowance " << allowance << " (102: the process did not end normally)";
+            EXPECT_THAT(result, testing::AnyOf(0, 4))
+                << "allowance " << allowance << " (102: the process did not end normally)";
         }
     }
     EXPECT_TRUE(completed);
@@ -636,17 +653,18 @@ TEST(FolderCopy, FileMovedOverTheOneBeingWrittenStaysWhenTheCopyFails) {
         if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m") != 0) return testing_support::kNoOwnMounts;
         std::ofstream(disk + "/mine.wav") << "the user's own take";
         bool moved = false;
-        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
-            if (moved || now.bytesDone == 0) return;
-            // Halfway through the long file: the user's take goes under its name, and the disk
-            // fills up, which fails the copy.
-            moved = true;
-            std::filesystem::rename(disk + "/mine.wav", disk + "/Proyecto_Back/long.wav");
-            const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            const std::string block(1 << 20, 'f');
-            while (::write(filler, block.data(), block.size()) > 0) {}
-            ::close(filler);
-        });
+        const auto outcome =
+            platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
+                if (moved || now.bytesDone == 0) return;
+                // Halfway through the long file: the user's take goes under its name, and the disk
+                // fills up, which fails the copy.
+                moved = true;
+                std::filesystem::rename(disk + "/mine.wav", disk + "/Proyecto_Back/long.wav");
+                const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                const std::string block(1 << 20, 'f');
+                while (::write(filler, block.data(), block.size()) > 0) {}
+                ::close(filler);
+            });
         return (moved ? 0 : 1) | (outcome.complete ? 2 : 0) |
                (Content(disk + "/Proyecto_Back/long.wav") == "the user's own take" ? 0 : 4);
     });
@@ -663,9 +681,10 @@ TEST(FolderCopy, LongFileReportsItsProgressAsItGoes) {
         // Another file system: the copy cannot share the blocks and must carry the data.
         if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=200m") != 0) return testing_support::kNoOwnMounts;
         int inside = 0;
-        const auto outcome = platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
-            if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
-        });
+        const auto outcome =
+            platform::CopyFolder(place / "Proyecto", disk + "/Proyecto_Back", [&](const platform::CopyProgress& now) {
+                if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
+            });
         return (outcome.complete ? 0 : 1) | (inside >= 2 ? 0 : 2);
     });
     if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root to mount a second disk";

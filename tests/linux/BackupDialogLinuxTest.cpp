@@ -30,13 +30,15 @@ TEST_F(BackupDialog, UsersHomeIsNeitherCopiedNorCleaned) {
         CopyBack* dialog = PressDelete();
         ASSERT_NE(dialog, nullptr);
         Answer(dialog, answer);
-        EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::FolderRefused(platform::FolderLimit::SystemFolder)) << answer;
+        EXPECT_EQ(Text(dialog, "Label1(1)"), backup_texts::FolderRefused(platform::FolderLimit::SystemFolder))
+            << answer;
         EXPECT_TRUE(Form(dialog).Seen("Label1(1)")) << answer;
         Form(dialog).ClickCloseBox();
         windows.RunDeferred();
     }
     EXPECT_FALSE(platform::PathExists(project + "_Back"));
-    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"}) EXPECT_TRUE(Exists(kept)) << kept;
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp"})
+        EXPECT_TRUE(Exists(kept)) << kept;
 }
 
 TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
@@ -47,14 +49,16 @@ TEST_F(BackupDialog, HardLinkInAnOldBackupFailsTheBackupAndDeletesNothing) {
     CopyBack* dialog = PressDelete();
     Answer(dialog, "cmdOpcion(0)");
     // The other files were copied, and taken away again: the backup holds what it held before.
-    EXPECT_EQ(Text(dialog, "Label1(1)"), "No se ha podido crear la Carpeta de seguridad: Proyecto_Back/Sub/take.wav: es el "
-                                         "mismo archivo que el del proyecto (un enlace duro), no una copia.");
+    EXPECT_EQ(Text(dialog, "Label1(1)"),
+              "No se ha podido crear la Carpeta de seguridad: Proyecto_Back/Sub/take.wav: es el "
+              "mismo archivo que el del proyecto (un enlace duro), no una copia.");
     EXPECT_THAT(testing_support::Names(place / "Proyecto_Back"), testing::ElementsAre("Sub"));
     EXPECT_THAT(testing_support::Names(place / "Proyecto_Back/Sub"), testing::ElementsAre("take.wav"));
     EXPECT_EQ(Text(dialog, "LabelFin"), "No se ha borrado ningún archivo.");
     std::ifstream file(take);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the only recording");
-    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/notes.txt"}) EXPECT_TRUE(Exists(kept)) << kept;
+    for (const char* kept : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/notes.txt"})
+        EXPECT_TRUE(Exists(kept)) << kept;
 }
 
 TEST_F(BackupDialog, DeepProjectIsBackedUpWithFewDescriptorsLeft) {

@@ -33,7 +33,6 @@ using testing_support::Content;
 
 using testing_support::TempFolder;
 
-
 bool Exists(const std::string& path) { return platform::PathExists(path); }
 
 // A file of `size` bytes, none of them a hole.
@@ -67,7 +66,8 @@ public:
             for (std::size_t at = 0; at < size; at += 4096) bytes[at] = 'b';
             (void)!::write(ready[1], "R", 1);
             pollfd told{stop[0], POLLIN, 0};
-            for (std::size_t at = 0; ::poll(&told, 1, 0) == 0; at = (at + 4096) % size) bytes[at] = static_cast<char>('b' + at % 20);
+            for (std::size_t at = 0; ::poll(&told, 1, 0) == 0; at = (at + 4096) % size)
+                bytes[at] = static_cast<char>('b' + at % 20);
             std::memcpy(bytes, kLastWords, std::strlen(kLastWords));
             ::munmap(mapped, size);
             ::_exit(0);
@@ -101,10 +101,12 @@ private:
 };
 
 // The cleanup of "SI" after the copy whose outcome is `copied`.
-CleanupAccount CleanUpAfter(const std::string& project, const platform::CopyOutcome& copied, const std::vector<std::string>& found) {
+CleanupAccount CleanUpAfter(const std::string& project, const platform::CopyOutcome& copied,
+                            const std::vector<std::string>& found) {
     platform::CleanupFolder folder(project);
     folder.RequireBackupCopies(copied.copied);
-    return CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); });
+    return CleanUpProject(testing_support::ListOf(found), {}, folder,
+                          [&](const std::string& path) { return folder.IsInUse(path); });
 }
 
 // The writer maps the take before the copy starts, goes on storing into it while the copy reads
@@ -123,7 +125,8 @@ TEST(BackupThenDelete, TakeWrittenThroughAMappingDuringItsCopyIsKept) {
         std::unique_ptr<testing_support::ScopedMount> mount;
         if (place.type != nullptr) {
             std::string why = "no mount namespace of the test's own";
-            if (privateMounts) mount = testing_support::ScopedMount::Make(place.type, "barrelo-take", root, "size=256m", why);
+            if (privateMounts)
+                mount = testing_support::ScopedMount::Make(place.type, "barrelo-take", root, "size=256m", why);
             if (!mount) {
                 std::fprintf(stderr, "skipped on %s: %s\n", place.where, why.c_str());
                 continue;
@@ -163,13 +166,15 @@ TEST(BackupThenDelete, TakeWrittenThroughAMappingDuringItsCopyIsKept) {
 // the take's, and the cleanup, which compares the take with itself as it was copied, deletes it
 // all the same.
 TEST(BackupThenDelete, BackupOnAFileSystemWithCoarseTimesLetsUnchangedFilesGo) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder scratch;
     const struct {
         const char* type;
         std::vector<std::string> make;  // the command that makes the file system in the image, which follows it
         std::vector<std::string> mount; // the FUSE driver that mounts it, or none for the kernel's own
-    } disks[] = {{"vfat", {"mkfs.vfat"}, {}}, {"exfat", {"mkfs.exfat"}, {}}, {"exfat", {"mkfs.exfat"}, {"mount.exfat-fuse"}}};
+    } disks[] = {
+        {"vfat", {"mkfs.vfat"}, {}}, {"exfat", {"mkfs.exfat"}, {}}, {"exfat", {"mkfs.exfat"}, {"mount.exfat-fuse"}}};
     std::string skipped;
     bool tried = false;
     for (const auto& disk : disks) {
@@ -208,7 +213,8 @@ TEST(BackupThenDelete, BackupOnAFileSystemWithCoarseTimesLetsUnchangedFilesGo) {
         std::filesystem::create_directory_symlink(target + "/Proyecto_Back", project + "_Back");
         const auto outcome = platform::CopyFolder(project, project + "_Back");
         ASSERT_TRUE(outcome.complete) << outcome.failure;
-        struct stat original {}, copy {};
+        struct stat original {
+        }, copy{};
         ASSERT_EQ(::stat(takes[0].c_str(), &original), 0);
         ASSERT_EQ(::stat((target + "/Proyecto_Back/a.wav").c_str(), &copy), 0);
         ASSERT_NE(copy.st_mtim.tv_nsec, original.st_mtim.tv_nsec); // the disk's own precision

@@ -41,8 +41,6 @@ void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.name; }
 
 class CleanupOnFuse : public testing::TestWithParam<FileSystemCase> {};
 
-
-
 int DeleteInChild(const std::string& volume, const std::string& take) {
     platform::CleanupFolder folder(volume);
     return static_cast<int>(folder.Delete(take));
@@ -50,13 +48,15 @@ int DeleteInChild(const std::string& volume, const std::string& take) {
 
 TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
     const FileSystemCase& row = GetParam();
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder scratch;
     const std::string image = scratch.SparseFile("disco.img", 48 * 1024 * 1024);
     std::vector<std::string> format;
     for (const std::string& word : row.format) format.push_back(word == "IMAGE" ? image : word);
     const int formatted = testing_support::RunProgram(format);
-    if (formatted == -1 || formatted == 127) GTEST_SKIP() << row.format.front() << " is not installed (see scripts/install-deps)";
+    if (formatted == -1 || formatted == 127)
+        GTEST_SKIP() << row.format.front() << " is not installed (see scripts/install-deps)";
     ASSERT_EQ(formatted, 0) << row.format.front();
     std::string why;
     const std::string volume = scratch / "volumen";
@@ -65,7 +65,8 @@ TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
 
     const std::string unused = volume + "/libre.wav", held = volume + "/usada.wav", swapped = volume + "/cambiada.wav",
                       newer = volume + "/nueva.wav", cut = volume + "/cortada.wav", saved = volume + "/guardada.wav";
-    for (const std::string& path : {unused, held, swapped, newer, cut}) std::ofstream(path) << path.substr(volume.size() + 1);
+    for (const std::string& path : {unused, held, swapped, newer, cut})
+        std::ofstream(path) << path.substr(volume.size() + 1);
     {
         FileHolder holder({held}, FileHolder::Way::Reading);
         platform::CleanupFolder folder(volume);
@@ -81,9 +82,9 @@ TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
     // move takes the newer file, which is put back. Where the file system refuses a rename that
     // does not replace, the move is the cleanup's second rename.
     std::ofstream(volume + "/prueba") << "x";
-    const bool refusesNoReplace =
-        ::renameat2(AT_FDCWD, (volume + "/prueba").c_str(), AT_FDCWD, (volume + "/prueba2").c_str(), RENAME_NOREPLACE) != 0 &&
-        errno == EINVAL;
+    const bool refusesNoReplace = ::renameat2(AT_FDCWD, (volume + "/prueba").c_str(), AT_FDCWD,
+                                              (volume + "/prueba2").c_str(), RENAME_NOREPLACE) != 0 &&
+                                  errno == EINVAL;
     std::filesystem::remove(volume + "/prueba");
     std::filesystem::remove(volume + "/prueba2");
     {
@@ -128,9 +129,10 @@ TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, CleanupOnFuse,
-    testing::Values(FileSystemCase{"NTFS", {"mkfs.ntfs", "-q", "-F", "-f", "IMAGE"}, {"ntfs-3g", "IMAGE", "TARGET"}, false},
-                    FileSystemCase{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
-                    FileSystemCase{"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}),
+    testing::Values(
+        FileSystemCase{"NTFS", {"mkfs.ntfs", "-q", "-F", "-f", "IMAGE"}, {"ntfs-3g", "IMAGE", "TARGET"}, false},
+        FileSystemCase{"exFAT", {"mkfs.exfat", "IMAGE"}, {"mount.exfat-fuse", "IMAGE", "TARGET"}, true},
+        FileSystemCase{"FAT", {"mkfs.vfat", "IMAGE"}, {"fusefat", "-o", "rw+", "IMAGE", "TARGET"}, false}),
     [](const testing::TestParamInfo<FileSystemCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -27,8 +27,6 @@ using testing_support::FindProjectFiles;
 using testing_support::StoppedAtRename;
 using testing_support::TempFolder;
 
-
-
 // A cleanup of `take` in its own process, held between the move aside and the removal.
 std::unique_ptr<StoppedAtRename> CleanupCaughtMidway(const std::string& project, const std::string& take) {
     return std::make_unique<StoppedAtRename>(

@@ -40,8 +40,8 @@ int WrongInUseAnswers(const TempFolder& project, const std::vector<platform::InU
         std::fprintf(stderr, "%s: method %d, way %d\n", what, int(method), int(way));
     };
     for (const platform::InUseMethod method : methods) {
-        for (const FileHolder::Way way : {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped,
-                                          FileHolder::Way::NoAccess}) {
+        for (const FileHolder::Way way :
+             {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped, FileHolder::Way::NoAccess}) {
             // A descriptor opened for no access takes no part in leases: only the picture sees it.
             if (method == platform::InUseMethod::Lease && way == FileHolder::Way::NoAccess) continue;
             const std::string held = project.File("held.wav", "take");
@@ -83,11 +83,13 @@ TEST(InUseTest, PictureOfTheHoldersSeesEveryWayAndKnowsItsLimits) {
                 const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
                 struct stat info {};
                 ::fstat(fd, &info);
-                expect(picture.Holds(fd, info), path == held, path == held ? "held not seen" : "free seen as held", way);
+                expect(picture.Holds(fd, info), path == held, path == held ? "held not seen" : "free seen as held",
+                       way);
                 ::close(fd);
             }
             expect(picture.SeesEveryProcess(), false, "a sandbox's picture taken for the whole machine", way);
-            expect(platform::IsFileInUse(free, platform::InUseMethod::ProcessTable), true, "free file cleared by a sandbox's picture", way);
+            expect(platform::IsFileInUse(free, platform::InUseMethod::ProcessTable), true,
+                   "free file cleared by a sandbox's picture", way);
             expect(platform::IsFileInUse(held, platform::InUseMethod::Best), true, "held file not in use", way);
         }
         return wrong;
@@ -160,7 +162,8 @@ TEST(Cleanup, FileWhoseDeletionFailsStaysListed) {
 
     const int failures = testing_support::RunUnprivileged([&] {
         const auto remaining = CleanUp(project, {locked, open});
-        return (remaining == std::vector<std::string>{locked} ? 0 : 1) | (Exists(locked) ? 0 : 2) | (Exists(open) ? 4 : 0);
+        return (remaining == std::vector<std::string>{locked} ? 0 : 1) | (Exists(locked) ? 0 : 2) |
+               (Exists(open) ? 4 : 0);
     });
     EXPECT_EQ(failures, 0);
 }

@@ -23,8 +23,8 @@ namespace {
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 using testing_support::CleanUp;
-using testing_support::FindProjectFiles;
 using testing_support::FileHolder;
+using testing_support::FindProjectFiles;
 using testing_support::ScopedMount;
 using testing_support::TempFolder;
 
@@ -82,7 +82,8 @@ TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
 // Two cards from the same recorder hold the same names, and freshly formatted they hold them
 // under the same inode numbers; in the same reader they also get the same device number.
 TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder scratch;
     std::vector<std::string> cards;
     for (const char* name : {"tarjeta1.img", "tarjeta2.img"}) {
@@ -108,13 +109,16 @@ TEST(CleanupSafety, AnotherCardPutInTheSameReaderIsLeftAlone) {
 
     platform::CleanupFolder folder(reader);
     folder.RequireIdentity(*searched);
-    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining,
+    EXPECT_THAT(CleanUpProject(testing_support::ListOf(found), {}, folder,
+                               [&](const std::string& path) { return folder.IsInUse(path); })
+                    .remaining,
                 ElementsAre(reader + "/ZOOM0001.WAV"));
     EXPECT_TRUE(Exists(reader + "/ZOOM0001.WAV"));
 }
 
 TEST(CleanupSafety, MountsInsideTheProjectAreNeitherSearchedNorCleaned) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder project, library;
     const std::string own = project.File("own.wav");
     library.File("sample.wav");
@@ -146,20 +150,23 @@ TEST(CleanupSafety, HoldersThatALeaseCannotSee) {
 }
 
 TEST(CleanupSafety, FileMappedOnOverlayfsAfterItsDescriptorWasClosed) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder layers;
     layers.File("lower/lower.wav");
     layers.File("upper/upper.wav");
     layers.File("upper/free.wav");
     layers.Folder("work");
     std::string why;
-    const auto overlay = ScopedMount::Make("overlay", "overlay", layers / "merged",
-                                           "lowerdir=" + layers / "lower" + ",upperdir=" + layers / "upper" + ",workdir=" + layers / "work", why);
+    const auto overlay = ScopedMount::Make(
+        "overlay", "overlay", layers / "merged",
+        "lowerdir=" + layers / "lower" + ",upperdir=" + layers / "upper" + ",workdir=" + layers / "work", why);
     if (!overlay) GTEST_SKIP() << why;
     const std::string merged = layers / "merged";
     {
         FileHolder holder({merged + "/lower.wav", merged + "/upper.wav"}, FileHolder::Way::Mapped);
-        EXPECT_THAT(CleanUp(merged, FindProjectFiles(merged)), ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
+        EXPECT_THAT(CleanUp(merged, FindProjectFiles(merged)),
+                    ElementsAre(merged + "/lower.wav", merged + "/upper.wav"));
     }
     EXPECT_TRUE(Exists(merged + "/lower.wav"));
     EXPECT_TRUE(Exists(merged + "/upper.wav"));

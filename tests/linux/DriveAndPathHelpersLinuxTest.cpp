@@ -57,12 +57,15 @@ TEST(DriveKinds, EveryDriveTypeFromARowOfTheMountTable) {
         {"91 28 0:50 / /mnt/nas rw - autofs systemd-1 rw,fd=44", DriveType::NoRootDir, "/mnt/nas"},
         {"92 91 0:51 / /mnt/nas rw - nfs4 nas:/export/audio rw", DriveType::Remote, "/mnt/nas"},
         {"93 28 0:52 / /mnt/estudio rw shared:7 - cifs //estudio/tomas rw", DriveType::Remote, "/mnt/estudio"},
-        {"94 28 0:53 / /home/sonido/remoto rw - fuse.sshfs sonido@estudio:/audio rw", DriveType::Remote, "/home/sonido/remoto"},
-        {"95 28 11:0 / /media/sonido/CD\\040DE\\040AUDIO ro - iso9660 /dev/sr0 ro", DriveType::CdRom, "/media/sonido/CD DE AUDIO"},
+        {"94 28 0:53 / /home/sonido/remoto rw - fuse.sshfs sonido@estudio:/audio rw", DriveType::Remote,
+         "/home/sonido/remoto"},
+        {"95 28 11:0 / /media/sonido/CD\\040DE\\040AUDIO ro - iso9660 /dev/sr0 ro", DriveType::CdRom,
+         "/media/sonido/CD DE AUDIO"},
         {"96 28 11:1 / /media/sonido/BD ro - udf /dev/sr1 ro", DriveType::CdRom, "/media/sonido/BD"},
         {"26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw", DriveType::RamDisk, "/dev/shm"},
         {"97 28 252:0 / /mnt/rapido rw - ext4 /dev/zram0 rw", DriveType::RamDisk, "/mnt/rapido"},
-        {"98 28 8:17 / /media/sonido/MI\\040DISCO rw - vfat /dev/sdb1 rw", DriveType::Removable, "/media/sonido/MI DISCO"},
+        {"98 28 8:17 / /media/sonido/MI\\040DISCO rw - vfat /dev/sdb1 rw", DriveType::Removable,
+         "/media/sonido/MI DISCO"},
         {"99 28 8:18 / /media/sonido/NTFS rw - fuseblk /dev/sdb2 rw", DriveType::Removable, "/media/sonido/NTFS"},
         {"28 1 254:0 / / rw - ext4 /dev/vda rw", DriveType::Fixed, "/"},
         {"30 1 0:41 /@home /home rw - btrfs /dev/nvme0n1p2 rw", DriveType::Fixed, "/home"},
@@ -90,7 +93,8 @@ TEST(DriveKinds, EveryDriveTypeFromARowOfTheMountTable) {
     EXPECT_EQ(overlay->root, "/proj a");
     EXPECT_EQ(overlay->source, "My overlay");
     EXPECT_EQ(overlay->superOptions, "rw,lowerdir=/a b:/c,upperdir=/d");
-    EXPECT_EQ(platform::ClassifyDrive(platform::MountEntry{}, removable), DriveType::Unknown); // a mount not in the table
+    EXPECT_EQ(platform::ClassifyDrive(platform::MountEntry{}, removable),
+              DriveType::Unknown); // a mount not in the table
     EXPECT_FALSE(platform::ParseMountInfoLine("no mount here"));
 }
 
@@ -118,8 +122,8 @@ TEST(DriveHelpers, FileOnABtrfsSubvolumeKnowsItsDrive) {
     if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "no mount namespace of its own";
     TempFolder scratch;
     const std::string image = scratch.SparseFile("disk.img", 200 * 1024 * 1024);
-    ASSERT_EQ(testing_support::RunProgram({"mkfs.btrfs", "-q", "-L", "MI DISCO", "-U", "1b4e28ba-2fa1-11d2-883f-0016d3cca427",
-                                           image}),
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"mkfs.btrfs", "-q", "-L", "MI DISCO", "-U", "1b4e28ba-2fa1-11d2-883f-0016d3cca427", image}),
               0)
         << "mkfs.btrfs (btrfs-progs)";
     std::string why;
@@ -127,7 +131,8 @@ TEST(DriveHelpers, FileOnABtrfsSubvolumeKnowsItsDrive) {
     if (!disk) GTEST_SKIP() << why;
     ASSERT_EQ(testing_support::RunProgram({"btrfs", "-q", "subvolume", "create", scratch / "disk/Tomas"}), 0);
     const std::string take = scratch.File("disk/Tomas/take.wav");
-    struct stat subvolume {}, root {};
+    struct stat subvolume {
+    }, root{};
     ASSERT_EQ(::stat(take.c_str(), &subvolume), 0);
     ASSERT_EQ(::stat((scratch / "disk").c_str(), &root), 0);
     ASSERT_NE(subvolume.st_dev, root.st_dev); // what the mount table cannot match
@@ -141,7 +146,8 @@ TEST(DriveHelpers, FileOnABtrfsSubvolumeKnowsItsDrive) {
     engine.GetDriveInfo(take, &serial, &label, &fileSystem);
     EXPECT_EQ(fileSystem, "btrfs");
     EXPECT_EQ(label, "MI DISCO"); // read from the file system itself, space and all
-    EXPECT_EQ(serial, static_cast<std::int32_t>(0x1b4e28bau ^ 0x2fa111d2u ^ 0x883f0016u ^ 0xd3cca427u)); // its UUID, folded
+    EXPECT_EQ(serial,
+              static_cast<std::int32_t>(0x1b4e28bau ^ 0x2fa111d2u ^ 0x883f0016u ^ 0xd3cca427u)); // its UUID, folded
     EXPECT_TRUE(engine.DriveIsReady(scratch / "disk"));
 }
 
@@ -166,9 +172,9 @@ TEST(FileSystemProbe, SerialNumbersFromUuids) {
         const char* uuid;
         std::optional<std::uint32_t> serial;
     } cases[] = {
-        {"ABCD-1234", 0xABCD1234u},                                      // FAT, exFAT: the serial itself
+        {"ABCD-1234", 0xABCD1234u}, // FAT, exFAT: the serial itself
         {"abcd-1234", 0xABCD1234u},
-        {"0A1B2C3D4E5F6789", 0x4E5F6789u},                               // NTFS: the low half, as Windows shows it
+        {"0A1B2C3D4E5F6789", 0x4E5F6789u}, // NTFS: the low half, as Windows shows it
         {"1b4e28ba-2fa1-11d2-883f-0016d3cca427", 0x1b4e28bau ^ 0x2fa111d2u ^ 0x883f0016u ^ 0xd3cca427u},
         {"1234", 0x1234u},
         {"", std::nullopt},

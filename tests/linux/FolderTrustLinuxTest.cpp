@@ -46,14 +46,20 @@ TEST(FolderTrust, EachKindOfFileSystemByItsRowOfTheMountTable) {
         const char* line;
         MountTrust trust;
     } rows[] = {
-        {"101 28 0:50 / /mnt/nas rw,relatime - nfs nas:/export rw,vers=3,rsize=1048576,proto=tcp,addr=10.0.0.2", MountTrust::Network},
-        {"102 28 0:51 / /mnt/nas4 rw,relatime - nfs4 nas:/export rw,vers=4.2,rsize=1048576,clientaddr=10.0.0.3", MountTrust::ServerLease},
+        {"101 28 0:50 / /mnt/nas rw,relatime - nfs nas:/export rw,vers=3,rsize=1048576,proto=tcp,addr=10.0.0.2",
+         MountTrust::Network},
+        {"102 28 0:51 / /mnt/nas4 rw,relatime - nfs4 nas:/export rw,vers=4.2,rsize=1048576,clientaddr=10.0.0.3",
+         MountTrust::ServerLease},
         {"103 28 0:52 / /mnt/nas41 rw,relatime - nfs nas:/export rw,vers=4.1,proto=tcp", MountTrust::ServerLease},
-        {"104 28 0:53 / /mnt/smb rw,relatime - cifs //nas/audio rw,vers=3.1.1,cache=strict,uid=1000", MountTrust::ServerLease},
+        {"104 28 0:53 / /mnt/smb rw,relatime - cifs //nas/audio rw,vers=3.1.1,cache=strict,uid=1000",
+         MountTrust::ServerLease},
         {"105 28 0:54 / /mnt/smb3 rw,relatime - smb3 //nas/audio rw,vers=3.0,cache=strict", MountTrust::ServerLease},
-        {"106 28 0:55 / /mnt/local rw,relatime - cifs //nas/audio rw,vers=3.0,locallease,cache=strict", MountTrust::Network},
-        {"107 28 0:56 / /mnt/ssh rw,nosuid,nodev - fuse.sshfs yo@estudio:/proyectos rw,user_id=0,group_id=0", MountTrust::Network},
-        {"108 28 0:57 / /mnt/nube rw,nosuid,nodev - fuse.rclone nube: rw,user_id=1000,group_id=1000", MountTrust::Network},
+        {"106 28 0:55 / /mnt/local rw,relatime - cifs //nas/audio rw,vers=3.0,locallease,cache=strict",
+         MountTrust::Network},
+        {"107 28 0:56 / /mnt/ssh rw,nosuid,nodev - fuse.sshfs yo@estudio:/proyectos rw,user_id=0,group_id=0",
+         MountTrust::Network},
+        {"108 28 0:57 / /mnt/nube rw,nosuid,nodev - fuse.rclone nube: rw,user_id=1000,group_id=1000",
+         MountTrust::Network},
         {"109 28 0:58 / /mnt/host rw,relatime - 9p hostshare rw,trans=virtio,version=9p2000.L", MountTrust::Network},
         {"110 28 0:59 / /mnt/dav rw,relatime - davfs http://nas/dav rw", MountTrust::Network},
         {"111 28 0:60 / /mnt/vm rw,relatime - virtiofs shared rw", MountTrust::Network},
@@ -62,7 +68,8 @@ TEST(FolderTrust, EachKindOfFileSystemByItsRowOfTheMountTable) {
         {"114 28 8:18 / /srv/audio rw,relatime - xfs /dev/sdb2 rw,attr2", MountTrust::Local},
         {"115 28 8:33 / /media/yo/TARJETA rw,nosuid - vfat /dev/sdc1 rw,fmask=0022", MountTrust::Local},
         {"116 28 8:34 / /media/yo/SD rw,nosuid - exfat /dev/sdc2 rw,fmask=0022", MountTrust::Local},
-        {"117 28 8:35 / /media/yo/NTFS rw,nosuid - fuseblk /dev/sdb1 rw,user_id=0,default_permissions", MountTrust::Local},
+        {"117 28 8:35 / /media/yo/NTFS rw,nosuid - fuseblk /dev/sdb1 rw,user_id=0,default_permissions",
+         MountTrust::Local},
         {"118 28 0:61 / /media/yo/IMG rw - fuse /media/imagenes/ntfs.img rw,user_id=0,group_id=0", MountTrust::Local},
         {"119 28 0:62 / /tmp rw - tmpfs tmpfs rw,size=1024k", MountTrust::Local},
         {"120 28 0:63 / /merged rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w", MountTrust::Local},
@@ -92,10 +99,12 @@ TEST(FolderTrust, LayersOfAKernelOverlayWithTheirEscapesUndone) {
         // As the kernel writes a lower folder named "lo,w:er": the option's own backslashes escaped.
         {R"(75 50 0:43 / /tmp/ovt/m rw,relatime - overlay overlay rw,lowerdir=/a/lo\134\054w\134:er:/b,upperdir=/c,workdir=/d,uuid=on)",
          {"/a/lo,w:er", "/b", "/c", "/d"}},
-        {"76 50 0:44 / /m rw - overlay overlay ro,lowerdir=/l1:/l2::/data,redirect_dir=follow", {"/l1", "/l2", "/data"}},
+        {"76 50 0:44 / /m rw - overlay overlay ro,lowerdir=/l1:/l2::/data,redirect_dir=follow",
+         {"/l1", "/l2", "/data"}},
         {"77 50 0:45 / /m rw - overlay overlay rw,lowerdir+=/l1,lowerdir+=/l2,datadir+=/d1,upperdir=/u,workdir=/w",
          {"/l1", "/l2", "/d1", "/u", "/w"}},
-        {R"(78 50 0:46 / /m rw - overlay overlay rw,lowerdir=/con\040espacio,upperdir=/u,workdir=/w)", {"/con espacio", "/u", "/w"}},
+        {R"(78 50 0:46 / /m rw - overlay overlay rw,lowerdir=/con\040espacio,upperdir=/u,workdir=/w)",
+         {"/con espacio", "/u", "/w"}},
         {"79 50 0:47 / /m rw - tmpfs lowerdir=/x rw,size=1k", {}},
     };
     for (const auto& row : rows) {
@@ -118,7 +127,7 @@ TEST(FolderTrust, SystemFoldersAndHomesByWhatTheyAreNotHowTheyAreSpelled) {
         {"/", FolderLimit::SystemFolder},
         {"/etc", FolderLimit::SystemFolder},
         {"/etc/", FolderLimit::SystemFolder},
-        {"/usr/share", FolderLimit::SystemFolder},   // inside a folder of the system
+        {"/usr/share", FolderLimit::SystemFolder}, // inside a folder of the system
         {"/usr/bin/../lib", FolderLimit::SystemFolder},
         {"/var/lib", FolderLimit::SystemFolder},
         {"/proc/self", FolderLimit::SystemFolder},
@@ -126,7 +135,7 @@ TEST(FolderTrust, SystemFoldersAndHomesByWhatTheyAreNotHowTheyAreSpelled) {
         {etcLink, FolderLimit::SystemFolder},        // a link to one
         {place / "casa", FolderLimit::SystemFolder}, // the user's home
         {place / "casa/", FolderLimit::SystemFolder},
-        {project, FolderLimit::None},                // a folder inside the home
+        {project, FolderLimit::None}, // a folder inside the home
         {place / "casa/Proyectos", FolderLimit::None},
         {place.Path(), FolderLimit::None},
         {scratch, FolderLimit::None},
@@ -140,7 +149,8 @@ TEST(FolderTrust, SystemFoldersAndHomesByWhatTheyAreNotHowTheyAreSpelled) {
 // A bind mount shows /usr/share under another name; a disk mounted inside a system folder (a card
 // under /run/media) is a file system of its own and may be cleaned.
 TEST(FolderTrust, SystemFolderBoundElsewhereAndDiskMountedInsideOne) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder place;
     std::string why;
     const auto bound = ScopedMount::Bind("/usr/share", place / "compartido", why);
@@ -184,7 +194,8 @@ TEST(FolderTrust, NothingInTheHomeItselfIsDeleted) {
 // daemon.
 class FuseMount {
 public:
-    static std::unique_ptr<FuseMount> Start(const std::vector<std::string>& command, const std::string& target, std::string& why) {
+    static std::unique_ptr<FuseMount> Start(const std::vector<std::string>& command, const std::string& target,
+                                            std::string& why) {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             why = "no /dev/fuse";
             return nullptr;
@@ -209,7 +220,8 @@ private:
 };
 
 TEST(FolderTrust, BindfsViewOfTheProject) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder place, elsewhere;
     const std::string project = place.Folder("proyecto");
     const std::string take = place.File("proyecto/Sub/take.wav");
@@ -231,18 +243,19 @@ TEST(FolderTrust, BindfsViewOfTheProject) {
 
 // fuse-overlayfs does not name its layers anywhere in the mount table: its open folders do.
 TEST(FolderTrust, FuseOverlayfsLayersAreFoundByTheFoldersItsDaemonHolds) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder place, elsewhere;
     const std::string take = place.File("proyecto/Tomas/take.wav");
     place.Folder("arriba");
     place.Folder("trabajo");
     const std::string merged = place / "unido";
     std::string why;
-    const auto overlay = FuseMount::Start({"fuse-overlayfs", "-o",
-                                           "lowerdir=" + place / "proyecto/Tomas" + ",upperdir=" + place / "arriba" +
-                                               ",workdir=" + place / "trabajo",
-                                           merged},
-                                          merged, why);
+    const auto overlay = FuseMount::Start(
+        {"fuse-overlayfs", "-o",
+         "lowerdir=" + place / "proyecto/Tomas" + ",upperdir=" + place / "arriba" + ",workdir=" + place / "trabajo",
+         merged},
+        merged, why);
     if (!overlay) GTEST_SKIP() << why;
 
     // The layer itself, a folder around it and one inside it; the merged view itself.
@@ -259,7 +272,8 @@ TEST(FolderTrust, FuseOverlayfsLayersAreFoundByTheFoldersItsDaemonHolds) {
 }
 
 TEST(FolderTrust, KernelOverlayLayersInsideAroundOrAtTheProject) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder place, elsewhere;
     // Names that the overlay's options must escape.
     const std::string lower = place.Folder("biblioteca, vol:1/Sub");
@@ -269,13 +283,14 @@ TEST(FolderTrust, KernelOverlayLayersInsideAroundOrAtTheProject) {
     const std::string free = place.File("libre/free.wav");
     auto escaped = [](std::string path) {
         std::string out;
-        for (const char c : path) out += (c == ',' || c == ':' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        for (const char c : path)
+            out += (c == ',' || c == ':' || c == '\\') ? std::string("\\") + c : std::string(1, c);
         return out;
     };
     std::string why;
     const auto overlay = ScopedMount::Make("overlay", "overlay", place / "unido",
-                                           "lowerdir=" + escaped(place / "biblioteca, vol:1") + ",upperdir=" + place / "proyecto" +
-                                               ",workdir=" + place / "trabajo",
+                                           "lowerdir=" + escaped(place / "biblioteca, vol:1") +
+                                               ",upperdir=" + place / "proyecto" + ",workdir=" + place / "trabajo",
                                            why);
     if (!overlay) GTEST_SKIP() << why;
 
@@ -297,7 +312,8 @@ TEST(FolderTrust, KernelOverlayLayersInsideAroundOrAtTheProject) {
 
 // FUSE file systems of a disk or a disk image, and a RAM disk, are judged file by file.
 TEST(FolderTrust, DiskBackedFuseAndTmpfsAreJudgedFileByFile) {
-    if (!testing_support::UsePrivateMounts()) GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
     TempFolder place;
     std::string why;
     {
@@ -309,7 +325,8 @@ TEST(FolderTrust, DiskBackedFuseAndTmpfsAreJudgedFileByFile) {
         EXPECT_FALSE(Exists(take));
     }
     const std::string image = place.SparseFile("disco.img", 16 * 1024 * 1024);
-    if (testing_support::RunProgram({"sh", "-c", "mkntfs -F -Q -q \"$0\" 2>/dev/null", image}) != 0) GTEST_SKIP() << "mkntfs (ntfs-3g) is missing";
+    if (testing_support::RunProgram({"sh", "-c", "mkntfs -F -Q -q \"$0\" 2>/dev/null", image}) != 0)
+        GTEST_SKIP() << "mkntfs (ntfs-3g) is missing";
     const auto ntfs = FuseMount::Start({"ntfs-3g", image, place / "ntfs"}, place / "ntfs", why);
     if (!ntfs) GTEST_SKIP() << why;
     const auto mount = platform::MountHolding(place / "ntfs");

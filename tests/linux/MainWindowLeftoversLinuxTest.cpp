@@ -36,7 +36,8 @@ std::string KilledMidway(const std::string& project, const std::string& take, st
         return {};
     }
     const std::string name = take.substr(take.rfind('/') + 1);
-    const std::string hidden = take.substr(0, take.rfind('/') + 1) + "." + name + ".barrelo-" + std::to_string(cleanup.Process()) + "-1";
+    const std::string hidden =
+        take.substr(0, take.rfind('/') + 1) + "." + name + ".barrelo-" + std::to_string(cleanup.Process()) + "-1";
     cleanup.Kill();
     return hidden;
 }

@@ -64,10 +64,10 @@ TEST(SearchResults, LinksToFoldersAreNotFollowedLinksToFilesAreFiles) {
     TempFolder outside;
     outside.File("elsewhere.wav");
     project.File("Sub/a.wav");
-    project.Link("Sub/loop", "..");                          // a loop back up
-    project.Link("out", outside.Path());                     // a way out of the project
-    project.Link("alias.wav", project / "Sub/a.wav");        // a link to a file
-    project.Link("dangling.wav", project / "missing.wav");   // leads nowhere
+    project.Link("Sub/loop", "..");                        // a loop back up
+    project.Link("out", outside.Path());                   // a way out of the project
+    project.Link("alias.wav", project / "Sub/a.wav");      // a link to a file
+    project.Link("dangling.wav", project / "missing.wav"); // leads nowhere
     ASSERT_EQ(::mkfifo((project / "pipe.wav").c_str(), 0644), 0);
 
     SearchBench bench;
@@ -109,7 +109,8 @@ TEST(SearchResults, EveryDriveIsSearchedAndNoFileIsReportedTwice) {
             return made;
         };
         if (!kept(ScopedMount::Make("tmpfs", "barrelo-root", world, "", why))) return false;
-        for (const char* name : {"/top.wav", "/notes.txt", "/data/proj/take.wav", "/data/proj/Sub/b.wav"}) write(world + name);
+        for (const char* name : {"/top.wav", "/notes.txt", "/data/proj/take.wav", "/data/proj/Sub/b.wav"})
+            write(world + name);
         if (!kept(ScopedMount::Make("tmpfs", "barrelo-disk", world + "/zdisk", "", why))) return false;
         for (const char* name : {"/zdisk/d.wav", "/zdisk/lib/x.wav"}) write(world + name);
         return kept(ScopedMount::Bind(world + "/data/proj", world + "/mirror", why)) &&
@@ -132,9 +133,12 @@ TEST(SearchResults, EveryDriveIsSearchedAndNoFileIsReportedTwice) {
     std::string count;
     std::istringstream lines(*output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("drive ", 0) == 0) drives.push_back(line.substr(6));
-        else if (line.rfind("count ", 0) == 0) count = line.substr(6);
-        else found.push_back(line);
+        if (line.rfind("drive ", 0) == 0)
+            drives.push_back(line.substr(6));
+        else if (line.rfind("count ", 0) == 0)
+            count = line.substr(6);
+        else
+            found.push_back(line);
     }
     EXPECT_THAT(drives, ElementsAre("/", "/amirror/", "/mirror/", "/zdisk/", "/ztwice/")); // no /proc
     // The bind mount of the project, met after the project itself, and the second disk's folder,

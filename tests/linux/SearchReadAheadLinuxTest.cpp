@@ -42,9 +42,9 @@ TEST(SearchReadAhead, LinksUnreadableFoldersAndNamesThatAreNotUtf8GoAsWithoutRea
             project.File(t + "/" + notUtf8 + ".WAV", "abc");
             project.File(t + "/" + notUtf8 + "/b.cue");
             project.File(t + "/notes.txt");
-            project.Link(t + "/loop", "..");                           // a link back up
-            project.Link(t + "/out", outside.Path());                  // a way out of the project
-            project.Link(t + "/alias.wav", project / (t + "/a.wav"));  // a link to a file
+            project.Link(t + "/loop", "..");                            // a link back up
+            project.Link(t + "/out", outside.Path());                   // a way out of the project
+            project.Link(t + "/alias.wav", project / (t + "/a.wav"));   // a link to a file
             project.Link(t + "/dangling.wav", project / "missing.wav"); // leads nowhere
         }
         // Folders that the search may not list, one of them below a folder that it may.
@@ -126,7 +126,8 @@ TEST(SearchReadAhead, MemoryRunningOutWhileReadersStartLeavesNoReaderBehind) {
     for (long allowance = 0; allowance < 24; ++allowance) {
         const int result = testing_support::RunInChild([&] {
             try {
-                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                const testing_support::RunOutOfMemory outOfMemory(allowance,
+                                                                  testing_support::RunOutOfMemory::Threads::This);
                 const FolderReadAhead readAhead(project.Path(), FolderReadPlan{rule, true}, std::nullopt, 8);
             } catch (const std::bad_alloc&) {
                 return 0;
@@ -148,7 +149,8 @@ TEST(SearchReadAhead, ASearchThatRunsOutOfMemoryLeavesTheEngineWhole) {
         const int result = testing_support::RunInChild([&] {
             SearchBench bench;
             try {
-                const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::This);
+                const testing_support::RunOutOfMemory outOfMemory(allowance,
+                                                                  testing_support::RunOutOfMemory::Threads::This);
                 bench.engine->Find(project.Path(), kProjectPatterns, "", 1);
             } catch (...) {
                 // Even the message about the failure could not be shown.
@@ -205,7 +207,8 @@ TEST(SearchReadAhead, ReadersThatRunOutOfMemoryLeaveTheirFoldersToTheWalk) {
             const int result = testing_support::RunInChild([&] {
                 testing_support::SearchTranscript ahead;
                 {
-                    const testing_support::RunOutOfMemory outOfMemory(allowance, testing_support::RunOutOfMemory::Threads::Others);
+                    const testing_support::RunOutOfMemory outOfMemory(allowance,
+                                                                      testing_support::RunOutOfMemory::Threads::Others);
                     ahead = RecordSearch(way, search);
                 }
                 return ahead == alone ? 0 : 1;

@@ -26,7 +26,7 @@
 #ifdef __SANITIZE_ADDRESS__
 namespace {
 bool leakCheckOff = false;
-}
+} // namespace
 extern "C" int __lsan_is_turned_off() { return leakCheckOff ? 1 : 0; }
 #define TURN_LEAK_CHECK_OFF() (leakCheckOff = true)
 #else
@@ -197,10 +197,14 @@ TEST(UnresponsiveMount, SearchOfEveryDriveSkipsAStoppedMount) {
     std::string messages, took;
     std::istringstream lines(*output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("drive ", 0) == 0) drives.push_back(line.substr(6));
-        else if (line.rfind("messages ", 0) == 0) messages = line.substr(9);
-        else if (line.rfind("took ", 0) == 0) took = line.substr(5);
-        else events.push_back(line);
+        if (line.rfind("drive ", 0) == 0)
+            drives.push_back(line.substr(6));
+        else if (line.rfind("messages ", 0) == 0)
+            messages = line.substr(9);
+        else if (line.rfind("took ", 0) == 0)
+            took = line.substr(5);
+        else
+            events.push_back(line);
     }
     EXPECT_THAT(drives, ElementsAre("/", "/sleeping/", "/zdisk/"));
     ASSERT_GE(events.size(), 2u);

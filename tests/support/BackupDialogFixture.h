@@ -23,10 +23,12 @@ namespace testing_support {
 
 // Characters, not bytes, of UTF-8 text.
 inline std::size_t Characters(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
 }
 
-inline const std::vector<std::string> kAsking = {"Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"};
+inline const std::vector<std::string> kAsking = {"Back",         "FrameA",       "cmdOpcion(0)",
+                                                 "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"};
 
 class BackupDialog : public ::testing::Test {
 protected:

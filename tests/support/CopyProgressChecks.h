@@ -11,8 +11,8 @@ namespace testing_support {
 
 // The copy's reports go from the totals, with nothing done, to every file and byte done, never
 // going back and always with the same totals.
-inline void ExpectProgressFromTotalsToTheLastFile(const std::vector<platform::CopyProgress>& reports, std::uint64_t files,
-                                                  std::uint64_t bytes) {
+inline void ExpectProgressFromTotalsToTheLastFile(const std::vector<platform::CopyProgress>& reports,
+                                                  std::uint64_t files, std::uint64_t bytes) {
     ASSERT_GE(reports.size(), files + 1); // the totals, then each file
     EXPECT_EQ(reports.front().filesDone, 0u);
     EXPECT_EQ(reports.front().bytesDone, 0u);

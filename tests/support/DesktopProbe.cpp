@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     testing_support::RecordingUserInterface ui;
     platform::QtDesktop desktop;
     const auto engine = cFindFiles::Create(ui, &desktop);
-    for (int i = 1; i < argc; ++i) std::cout << engine->GetFileType(argv[i]) << '\n' << engine->GetExecutable(argv[i]) << '\n';
+    for (int i = 1; i < argc; ++i)
+        std::cout << engine->GetFileType(argv[i]) << '\n' << engine->GetExecutable(argv[i]) << '\n';
     return std::cout.good() ? 0 : 1;
 }

@@ -153,7 +153,8 @@ std::string FakeWindowSystem::TimeOfDay() {
 
 std::string FakeWindowSystem::FormatCount(std::uint64_t count) {
     std::string digits = std::to_string(count);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ".");
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ".");
     return digits;
 }
 

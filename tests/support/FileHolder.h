@@ -11,14 +11,14 @@ namespace testing_support {
 class FileHolder {
 public:
     enum class Way {
-        Reading, // an open descriptor for reading
-        Writing, // an open descriptor for writing
-        Mapped,  // a memory mapping, its descriptor already closed
-        NoAccess, // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
+        Reading,          // an open descriptor for reading
+        Writing,          // an open descriptor for writing
+        Mapped,           // a memory mapping, its descriptor already closed
+        NoAccess,         // a descriptor opened with access mode 3: neither reading nor writing, as for ioctl
         NoAccessInThread, // the same, in a thread with a descriptor table of its own, after the
                           // process's first thread has ended
-        PathOnly, // a descriptor that only names the file (O_PATH on Linux; on Windows an open for
-                  // no access, the nearest there is)
+        PathOnly,         // a descriptor that only names the file (O_PATH on Linux; on Windows an open for
+                          // no access, the nearest there is)
     };
 
     // What the holder lets other programs do with the file while it holds it open, on Windows;

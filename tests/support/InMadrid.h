@@ -21,7 +21,8 @@ protected:
     // Sets a file's modification (and access) time to a moment given in UTC.
     static void Touch(const std::string& path, int year, int month, int day, int hour, int minute, int second = 0) {
         using namespace std::chrono;
-        SetFileTimes(path, sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) + seconds(second));
+        SetFileTimes(path,
+                     sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute) + seconds(second));
     }
 
 private:

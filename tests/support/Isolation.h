@@ -18,14 +18,15 @@ class ScopedMount {
 public:
     // Mounts a file system of `type` (options as for mount(8) -o) on `target`, created where
     // missing; none, with the reason in `why`, where it cannot be mounted.
-    static std::unique_ptr<ScopedMount> Make(const std::string& type, const std::string& source, const std::string& target,
-                                             const std::string& options, std::string& why);
+    static std::unique_ptr<ScopedMount> Make(const std::string& type, const std::string& source,
+                                             const std::string& target, const std::string& options, std::string& why);
     static std::unique_ptr<ScopedMount> Bind(const std::string& source, const std::string& target, std::string& why);
     // Mounts the file system of type `type` held in the file `image` through a loop device, which
     // is given back to the system when the mount goes. With `program`, that program mounts it (a
     // FUSE driver), given the device and the target after its own arguments.
-    static std::unique_ptr<ScopedMount> Image(const std::string& type, const std::string& image, const std::string& target,
-                                              std::string& why, const std::vector<std::string>& program = {});
+    static std::unique_ptr<ScopedMount> Image(const std::string& type, const std::string& image,
+                                              const std::string& target, std::string& why,
+                                              const std::vector<std::string>& program = {});
     // Mounts the file system held in the file `image` with a FUSE program: `command` runs with
     // "IMAGE" replaced by the image, or by a loop device that holds it where `blockDevice` (as
     // exfat-fuse asks of root), and "TARGET" by `target`. None, with the reason, where the program

@@ -51,11 +51,11 @@ public:
     std::vector<std::string> chooserStarts; // the folder each chooser was opened at
     int pumps = 0;
 
-    std::string chosenFolder;  // what the folder chooser answers; empty means cancelled
+    std::string chosenFolder; // what the folder chooser answers; empty means cancelled
     bool chooserFails = false;
-    std::function<void()> onPump;    // runs inside every pumped message
-    std::function<void()> onMessage; // runs when a message box is shown
-    std::function<void()> onChoose;  // runs while the folder chooser is open
+    std::function<void()> onPump;                          // runs inside every pumped message
+    std::function<void()> onMessage;                       // runs when a message box is shown
+    std::function<void()> onChoose;                        // runs while the folder chooser is open
     std::function<void(platform::MousePointer)> onPointer; // runs when a pointer is set
 };
 

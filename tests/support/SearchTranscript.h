@@ -18,7 +18,8 @@ using SearchTranscript = std::vector<std::string>;
 // Records a search by `search`, run on a fresh engine with `readAheadThreads` threads reading folders
 // ahead of its walk (0: none; none given: the engine's own number). `setUp` may set options or hooks
 // on the bench first.
-inline SearchTranscript RecordSearch(std::optional<int> readAheadThreads, const std::function<void(SearchBench&)>& search,
+inline SearchTranscript RecordSearch(std::optional<int> readAheadThreads,
+                                     const std::function<void(SearchBench&)>& search,
                                      const std::function<void(SearchBench&)>& setUp = nullptr) {
     SearchBench bench;
     if (readAheadThreads) SetReadAheadThreads(*bench.engine, *readAheadThreads);

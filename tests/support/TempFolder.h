@@ -27,7 +27,9 @@ public:
     // The folder's path, without a trailing separator.
     const std::string& Path() const { return path_; }
     // A path inside the folder; `relative` may use "/" between its components on every system.
-    std::string operator/(const std::string& relative) const { return path_ + platform::kPathSeparator + NativePath(relative); }
+    std::string operator/(const std::string& relative) const {
+        return path_ + platform::kPathSeparator + NativePath(relative);
+    }
 
     // Creates a file (and any missing folders before it) holding `content`; returns its path.
     std::string File(const std::string& relative, const std::string& content = "x") const;

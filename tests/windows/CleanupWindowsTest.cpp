@@ -22,8 +22,8 @@ namespace {
 
 using testing::ElementsAre;
 using testing_support::CleanUp;
-using testing_support::FindProjectFiles;
 using testing_support::FileHolder;
+using testing_support::FindProjectFiles;
 using testing_support::TempFolder;
 
 bool Exists(const std::string& path) { return platform::PathExists(path); }
@@ -31,8 +31,9 @@ bool Exists(const std::string& path) { return platform::PathExists(path); }
 // Whether the system tells the resolved path of an open file at `path`.
 bool FinalPathResolves(const std::string& path) {
     const auto wide = platform::LongPath(path);
-    const HANDLE file = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     std::wstring resolved(32768, L'\0');
     const bool told = ::GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()), 0) != 0;
     ::CloseHandle(file);
@@ -69,7 +70,8 @@ TEST(CleanupOnWindows, SharingModesDecideTheTestAndTheDeletion) {
             EXPECT_EQ(platform::IsFileInUse(held), c.inUse) << int(c.way) << " " << int(c.sharing);
             EXPECT_EQ(folder.IsInUse(held), c.inUse) << int(c.way) << " " << int(c.sharing);
             EXPECT_FALSE(folder.IsInUse(free));
-            EXPECT_EQ(folder.Delete(held) == platform::Removal::Deleted, c.deleted) << int(c.way) << " " << int(c.sharing);
+            EXPECT_EQ(folder.Delete(held) == platform::Removal::Deleted, c.deleted)
+                << int(c.way) << " " << int(c.sharing);
             EXPECT_EQ(folder.Delete(free), platform::Removal::Deleted);
             EXPECT_FALSE(Exists(free));
         }
@@ -168,7 +170,8 @@ TEST(CleanupOnWindows, NamesThatAreNotValidUtf16AreFoundAndCleaned) {
     const std::wstring name = folder + L"\\toma" + wchar_t(0xD800) + L".wav";
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     // NTFS takes any sequence of 16-bit units; wine's files live on a Linux file system that cannot.
-    if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name (error " << ::GetLastError() << ")";
+    if (file == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "this file system takes no such name (error " << ::GetLastError() << ")";
     ::CloseHandle(file);
 
     const std::vector<std::string> found = FindProjectFiles(project.Path());

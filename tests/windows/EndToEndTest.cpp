@@ -109,12 +109,15 @@ protected:
     // Starts barrelo.exe and waits for its main window.
     void Start() {
         barrelo_ = std::make_unique<ProgramRun>(BARRELO_PROGRAM);
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = WindowOf(barrelo_->Id(), app::MainWindowDesign().caption)) != nullptr; }))
-            << "the main window did not appear";
+        ASSERT_TRUE(WaitUntil([&] {
+            return (main_ = WindowOf(barrelo_->Id(), app::MainWindowDesign().caption)) != nullptr;
+        })) << "the main window did not appear";
     }
 
     HWND MainControl(std::string_view name) const { return DesignedControl(main_, app::MainWindowDesign(), name); }
-    HWND DialogControl(std::string_view name) const { return DesignedControl(dialog_, app::BackupDialogDesign(), name); }
+    HWND DialogControl(std::string_view name) const {
+        return DesignedControl(dialog_, app::BackupDialogDesign(), name);
+    }
 
     HWND WaitForStandardDialog(HWND other = nullptr) const {
         HWND dialog = nullptr;
@@ -147,9 +150,9 @@ protected:
     // Presses the delete button and waits for the backup dialog's question.
     void OpenBackupDialog() {
         Click(MainControl("cmdBorrado"));
-        ASSERT_TRUE(
-            WaitUntil([&] { return (dialog_ = WindowOf(barrelo_->Id(), app::BackupDialogDesign().caption)) != nullptr; }))
-            << "the backup dialog did not appear";
+        ASSERT_TRUE(WaitUntil([&] {
+            return (dialog_ = WindowOf(barrelo_->Id(), app::BackupDialogDesign().caption)) != nullptr;
+        })) << "the backup dialog did not appear";
         EXPECT_EQ(TextOf(DialogControl("Label1(0)")), backup_texts::Question());
     }
 
@@ -219,7 +222,8 @@ TEST_F(EndToEnd, NoDeletesEveryFileThatNoProgramHolds) {
     std::vector<std::string> expected;
     for (const std::string& path : Listed("lstResult"))
         if (KeptFiles().contains(path)) expected.push_back(path);
-    EXPECT_TRUE(WaitUntil([&] { return Listed("lstResto") == expected; })) << ::testing::PrintToString(Listed("lstResto"));
+    EXPECT_TRUE(WaitUntil([&] { return Listed("lstResto") == expected; }))
+        << ::testing::PrintToString(Listed("lstResto"));
     EXPECT_EQ(FilesUnder(project_), TreeAfterCleanup());
     EXPECT_FALSE(std::filesystem::exists(WidePath(backup_)));
     // "NO" leaves the question without a button; the search's list still shows every file found.
@@ -237,8 +241,9 @@ TEST_F(EndToEnd, SiBacksUpEveryFileThenDeletesTheUnusedOnes) {
     Click(DialogControl("cmdOpcion(0)"));
 
     const HWND labelFin = DialogControl("LabelFin");
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(labelFin).starts_with("Se han eliminado todos los archivos inutiles."); }))
-        << TextOf(labelFin);
+    ASSERT_TRUE(WaitUntil([&] {
+        return TextOf(labelFin).starts_with("Se han eliminado todos los archivos inutiles.");
+    })) << TextOf(labelFin);
     EXPECT_EQ(TextOf(DialogControl("Label1(1)")), backup_texts::BackupMade(backup_));
     EXPECT_TRUE(Seen(DialogControl("Label1(1)")));
     EXPECT_EQ(TextOf(DialogControl("LabelTime(0)")).rfind("Inicio : ", 0), 0u);

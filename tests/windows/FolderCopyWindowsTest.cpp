@@ -81,13 +81,12 @@ TEST(FolderCopyOnWindows, CopiesTheTreeWithTimesAndAttributesReplacingReadOnlyFi
     EXPECT_EQ(::CompareFileTime(&source.ftCreationTime, &copy.ftCreationTime), 0);
     EXPECT_NE(Information(backup + "\\fixed.cue").dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
     // No temporary file is left beside the copies.
-    EXPECT_EQ(Names(backup), (std::vector<std::string>{"Deeper", "Empty", "Sub", "fixed.cue", "kept.txt", "take1.wav", "take2.hdp"}));
+    EXPECT_EQ(Names(backup),
+              (std::vector<std::string>{"Deeper", "Empty", "Sub", "fixed.cue", "kept.txt", "take1.wav", "take2.hdp"}));
 
     // A second backup into the same folder replaces the read-only copy it made itself.
     ::SetFileAttributesW(Wide(fixed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-    {
-        std::ofstream(std::filesystem::path(Wide(fixed)), std::ios::binary) << "new cue";
-    }
+    { std::ofstream(std::filesystem::path(Wide(fixed)), std::ios::binary) << "new cue"; }
     const platform::CopyOutcome again = platform::CopyFolder(project, backup);
     EXPECT_TRUE(again.complete) << again.failure;
     EXPECT_EQ(Read(backup + "\\fixed.cue"), "new cue");
@@ -126,8 +125,8 @@ bool MakeHardLink(const std::string& link, const std::string& existing) {
 }
 
 DWORD LinkCount(const std::string& path) {
-    const platform::Handle file(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
+    const platform::Handle file(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &information)) return 0;
     return information.nNumberOfLinks;
@@ -159,7 +158,7 @@ TEST(FolderCopyOnWindows, BackupFileThatIsTheProjectFileFailsTheCopyAndKeepsTheT
     const platform::CopyOutcome outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back");
     EXPECT_FALSE(outcome.complete);
     EXPECT_EQ(Text(outcome.failure), place / "Proyecto_Back/Sesion/take.wav" +
-                                   ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
+                                         ": es el mismo archivo que el del proyecto (un enlace duro), no una copia");
     EXPECT_EQ(Read(take), "the only recording");
     EXPECT_EQ(LinkCount(take), 2u); // the backup's name was left as it was
     // other.wav was copied, and taken away again.
@@ -172,9 +171,10 @@ TEST(FolderCopyOnWindows, NewBackupFoldersGetTheirFilesUnderTheirOwnNames) {
     place.File("Proyecto/Sub/take2.wav", "take 2");
     std::vector<std::vector<std::string>> seen;
     // After the first file, every name in the backup is a name of the project.
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        if (now.filesDone > 0) seen.push_back(Names(place / "Proyecto_Back"));
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+            if (now.filesDone > 0) seen.push_back(Names(place / "Proyecto_Back"));
+        });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
     ASSERT_EQ(seen.size(), 2u);
     for (const auto& names : seen)
@@ -192,7 +192,8 @@ bool SystemCopyTellsItsProgress(const TempFolder& place) {
         ++*static_cast<int*>(counter);
         return PROGRESS_CONTINUE;
     };
-    const bool copied = ::CopyFileExW(Wide(from).c_str(), Wide(place / "probe-copy.bin").c_str(), count, &calls, nullptr, 0) != 0;
+    const bool copied =
+        ::CopyFileExW(Wide(from).c_str(), Wide(place / "probe-copy.bin").c_str(), count, &calls, nullptr, 0) != 0;
     ::DeleteFileW(Wide(from).c_str());
     ::DeleteFileW(Wide(place / "probe-copy.bin").c_str());
     return copied && calls > 0;
@@ -216,8 +217,9 @@ TEST(FolderCopyOnWindows, ReplacedFileWithAnotherNameFreesNoRoom) {
     }
     auto copy = [&] {
         std::stop_source stop;
-        return platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back",
-                                    [&](const platform::CopyProgress&) { stop.request_stop(); }, stop.get_token());
+        return platform::CopyFolder(
+            place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress&) { stop.request_stop(); },
+            stop.get_token());
     };
     const auto linked = copy();
     EXPECT_FALSE(linked.complete);
@@ -236,11 +238,12 @@ TEST(FolderCopyOnWindows, LongFileReportsItsProgressAsItGoes) {
     WrittenFile(place, "Proyecto/long.wav", kLong);
     int inside = 0;
     std::uint64_t last = 0;
-    const auto outcome = platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
-        if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
-        EXPECT_GE(now.bytesDone, last);
-        last = now.bytesDone;
-    });
+    const auto outcome =
+        platform::CopyFolder(place / "Proyecto", place / "Proyecto_Back", [&](const platform::CopyProgress& now) {
+            if (now.bytesDone > 0 && now.bytesDone < kLong) ++inside;
+            EXPECT_GE(now.bytesDone, last);
+            last = now.bytesDone;
+        });
     ASSERT_TRUE(outcome.complete) << outcome.failure;
     EXPECT_GE(inside, 2);
     EXPECT_EQ(last, kLong);

@@ -69,7 +69,8 @@ std::vector<std::string> SystemListing(const std::string& folder, const std::wst
     const HANDLE find = ::FindFirstFileW((wide + L"\\" + pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(folder + "\\" + platform::ToUtf8(data.cFileName));
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(folder + "\\" + platform::ToUtf8(data.cFileName));
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return names;
@@ -77,7 +78,8 @@ std::vector<std::string> SystemListing(const std::string& folder, const std::wst
 
 TEST(ListingOnWindows, OnePatternIsAppliedByTheSystemsListing) {
     TempFolder project;
-    for (const char* name : {"take.wav", "B.WAV", "take.wave", "noext", "a.b.wav", "x.wav.bak", "tomá.wav"}) project.File(name);
+    for (const char* name : {"take.wav", "B.WAV", "take.wave", "noext", "a.b.wav", "x.wav.bak", "tomá.wav"})
+        project.File(name);
     project.Folder("takes.wav");
     for (const std::wstring pattern : {L"*.wav", L"*.", L"*.*", L"t?ke.*", L"*.WAV*", L"tom*"}) {
         SearchBench bench;
@@ -97,7 +99,8 @@ TEST(ListingOnWindows, OnePatternIsAppliedByTheSystemsListing) {
 TEST(ListingOnWindows, DetailsComeFromTheListing) {
     TempFolder project;
     const std::string take = project.File("take.wav", std::string(1234, 'x'));
-    testing_support::SetFileTimes(take, std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
+    testing_support::SetFileTimes(take,
+                                  std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
     platform::FolderListing listing(project.Path(), "*.wav");
     ASSERT_TRUE(listing.IsOpen());
     platform::ListedEntry entry;
@@ -108,7 +111,8 @@ TEST(ListingOnWindows, DetailsComeFromTheListing) {
     ASSERT_TRUE(details.has_value());
     EXPECT_EQ(details->size, 1234u);
     EXPECT_TRUE(details->attributes.Has(platform::FileAttributes::Archive));
-    EXPECT_EQ(details->times.lastWrite, std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
+    EXPECT_EQ(details->times.lastWrite,
+              std::chrono::sys_days(std::chrono::year(2010) / 4 / 4) + std::chrono::hours(16));
     EXPECT_EQ(details->volume, platform::VolumeOf(project.Path()));
     EXPECT_FALSE(listing.Next(entry));
 

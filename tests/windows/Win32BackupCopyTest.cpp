@@ -25,7 +25,8 @@ using testing_support::TempFolder;
 TEST(Win32BackupCopy, CloseBoxDuringTheCopyStopsItWhileBothWindowsAnswer) {
     TempFolder place;
     const std::string project = place.Folder("Proyecto");
-    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp", "Proyecto/notes.txt"}) place.File(file);
+    for (const char* file : {"Proyecto/a.wav", "Proyecto/Sub/b.wav", "Proyecto/Sub/b.hdp", "Proyecto/notes.txt"})
+        place.File(file);
 
     platform::Win32WindowSystem windows;
     platform::Win32UserInterface system{"Barrelo"};

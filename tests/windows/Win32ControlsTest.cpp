@@ -31,7 +31,8 @@ protected:
 
     platform::Win32WindowSystem system;
     platform::Win32UserInterface ui{"Barrelo"};
-    std::unique_ptr<platform::Win32Window> window{static_cast<platform::Win32Window*>(system.CreateWindow(kProbeDesign).release())};
+    std::unique_ptr<platform::Win32Window> window{
+        static_cast<platform::Win32Window*>(system.CreateWindow(kProbeDesign).release())};
 };
 
 TEST_F(Win32Controls, CheckBoxHoldsThreeValuesAndAClickFollowsTheClickRule) {
@@ -49,7 +50,8 @@ TEST_F(Win32Controls, CheckBoxHoldsThreeValuesAndAClickFollowsTheClickRule) {
     const struct {
         CheckValue after;
         LRESULT shown;
-    } clicksInTurn[] = {{CheckValue::Checked, BST_CHECKED}, {CheckValue::Unchecked, BST_UNCHECKED}, {CheckValue::Checked, BST_CHECKED}};
+    } clicksInTurn[] = {
+        {CheckValue::Checked, BST_CHECKED}, {CheckValue::Unchecked, BST_UNCHECKED}, {CheckValue::Checked, BST_CHECKED}};
     for (const auto& c : clicksInTurn) {
         ::SendMessageW(Hwnd("box"), BM_CLICK, 0, 0); // as the user's click
         EXPECT_EQ(box.Value(), c.after);
@@ -144,12 +146,14 @@ TEST_F(Win32Controls, MovedToAScreenOfAnotherDpiTheControlsAndTheListsScrollFoll
     RECT suggested{0, 0, 800, 700};
     ::SendMessageW(window->Hwnd(), WM_DPICHANGED, MAKEWPARAM(kNewDpi, kNewDpi), reinterpret_cast<LPARAM>(&suggested));
     ASSERT_EQ(window->Dpi(), kNewDpi);
-    EXPECT_TRUE(testing_support::SameRect(RectInParent(Hwnd("list")), platform::TwipsRect(150, 750, 2700, 600, kNewDpi)))
+    EXPECT_TRUE(
+        testing_support::SameRect(RectInParent(Hwnd("list")), platform::TwipsRect(150, 750, 2700, 600, kNewDpi)))
         << testing_support::Describe(RectInParent(Hwnd("list")));
 
     // The longest entry, in the list's new font, can still be scrolled to its end.
     HDC context = ::GetDC(Hwnd("list"));
-    const HGDIOBJ before = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(Hwnd("list"), WM_GETFONT, 0, 0)));
+    const HGDIOBJ before =
+        ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(Hwnd("list"), WM_GETFONT, 0, 0)));
     const std::wstring wide = platform::ToUtf16Text(longest);
     SIZE size{};
     ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
@@ -177,7 +181,8 @@ TEST_F(Win32Controls, LabelSizedToItsTextGrowsAndAWrappingOneKeepsItsSize) {
     EXPECT_EQ(sized.width, extent.cx);
     EXPECT_GT(sized.width, platform::Pixels(180, static_cast<int>(window->Dpi())));
     const platform::PixelRect wrapped = RectInParent(Hwnd("wrapped"));
-    EXPECT_TRUE(testing_support::SameRect(wrapped, platform::TwipsRect(0, 2700, 4425, 1005, static_cast<int>(window->Dpi()))))
+    EXPECT_TRUE(
+        testing_support::SameRect(wrapped, platform::TwipsRect(0, 2700, 4425, 1005, static_cast<int>(window->Dpi()))))
         << testing_support::Describe(wrapped);
     EXPECT_EQ(Named<platform::Label>("wrapped").Text(), text);
 }
@@ -217,8 +222,9 @@ TEST_F(Win32Controls, WrappingLabelStartsEachSentenceAfterARunOfSpacesOnANewLine
                                   std::wstring(9, L' ') + L"Quieres hacer una copia." + std::wstring(5, L' ') +
                                   L"O bien cancelar la operación.";
     Named<platform::Label>("wrapped").SetText(platform::ToUtf8(question));
-    EXPECT_THAT(Sentences(Hwnd("wrapped")), testing::ElementsAre(L"Los archivos que se van a borrar son irrecuperables.",
-                                                                 L"Quieres hacer una copia.", L"O bien cancelar la operación."));
+    EXPECT_THAT(Sentences(Hwnd("wrapped")),
+                testing::ElementsAre(L"Los archivos que se van a borrar son irrecuperables.",
+                                     L"Quieres hacer una copia.", L"O bien cancelar la operación."));
 }
 
 TEST_F(Win32Controls, ShownIsTheControlsOwnStateAndFocusGoesToItsControl) {
@@ -239,14 +245,17 @@ TEST_F(Win32Controls, ShownIsTheControlsOwnStateAndFocusGoesToItsControl) {
 
 TEST_F(Win32Controls, BusyPointerIsTheWindowsOwn) {
     window->Show();
-    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
               FALSE);
     window->SetMousePointer(platform::MousePointer::Hourglass);
-    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
               TRUE);
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
     window->SetMousePointer(platform::MousePointer::Default);
-    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+    EXPECT_EQ(::SendMessageW(window->Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->Hwnd()),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
               FALSE);
 }
 

@@ -112,7 +112,8 @@ TEST_F(Win32Dialogs, MessageBoxHoldsEveryWindowOfTheProgramWhicheverIsActive) {
 TEST_F(Win32Dialogs, FolderChooserHoldsEveryWindowOfTheProgram) {
     ::SetActiveWindow(Main());
     std::string chosen = "not asked";
-    const WhileShown seen = Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); });
+    const WhileShown seen =
+        Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); });
     ASSERT_TRUE(seen.appeared) << "no folder chooser";
     EXPECT_EQ(seen.owner, Main());
     EXPECT_FALSE(seen.mainEnabled);
@@ -140,12 +141,14 @@ TEST_F(Win32Dialogs, FullPathTypedIntoTheFolderChooserComesBackInItsPlainForm) {
             const std::wstring selected = platform::ToUtf16Text(place.Path());
             ::SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(selected.c_str()));
             const std::wstring typed = platform::ToUtf16Text(c.typed);
-            ::SendMessageW(::FindWindowExW(chooser, nullptr, L"Edit", nullptr), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+            ::SendMessageW(::FindWindowExW(chooser, nullptr, L"Edit", nullptr), WM_SETTEXT, 0,
+                           reinterpret_cast<LPARAM>(typed.c_str()));
             ::PostMessageW(chooser, WM_COMMAND, IDOK, 0);
         };
         std::string chosen;
         const WhileShown seen =
-            Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); }, typeAndConfirm);
+            Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", ""); },
+                  typeAndConfirm);
         ASSERT_TRUE(seen.appeared) << "no folder chooser";
         // What the search, the backup's name and the cleanup all start from.
         EXPECT_EQ(chosen, project);
@@ -169,8 +172,9 @@ TEST_F(Win32Dialogs, FolderChooserOpensAtTheFolderItIsGiven) {
         }
         ::PostMessageW(chooser, WM_COMMAND, IDOK, 0);
     };
-    const WhileShown seen = Watch(
-        [&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", project); }, confirmOnceSelected);
+    const WhileShown seen =
+        Watch([&] { chosen = ui_.ChooseFolder(main_->Handle(), "Seleccionar carpeta o una unidad", project); },
+              confirmOnceSelected);
     ASSERT_TRUE(seen.appeared) << "no folder chooser";
     EXPECT_EQ(chosen, project);
 }

@@ -128,7 +128,8 @@ TEST_F(Win32Windows, ButtonCaptionsWrapOnlyWhenTheyDoNotFitOnOneLine) {
             RECT face{};
             ::GetClientRect(button, &face);
             const bool wraps = (::GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) != 0;
-            EXPECT_EQ(wraps, extent.cx > face.right - 2 * ::GetSystemMetrics(SM_CXEDGE)) << extent.cx << " in " << face.right;
+            EXPECT_EQ(wraps, extent.cx > face.right - 2 * ::GetSystemMetrics(SM_CXEDGE))
+                << extent.cx << " in " << face.right;
         }
     }
     // The design's folder button holds its caption on one line; the delete button's needs two.
@@ -169,7 +170,8 @@ TEST_F(Win32Windows, EarlierRowsOfAContainerLieAboveLaterOnes) {
         }
         for (const auto& [container, children] : designed) {
             std::vector<HWND> stacked;
-            for (HWND child = ::GetWindow(container, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+            for (HWND child = ::GetWindow(container, GW_CHILD); child != nullptr;
+                 child = ::GetWindow(child, GW_HWNDNEXT))
                 stacked.push_back(child);
             EXPECT_EQ(stacked, children) << design->name << " " << WindowText(container);
         }
@@ -249,7 +251,8 @@ TEST_F(Win32Windows, PicturesAreDecodedFromTheProgramsResourcesAndShownUnscaled)
     HDC memory = ::CreateCompatibleDC(nullptr);
     const HGDIOBJ before = ::SelectObject(memory, image);
     for (const POINT at : {POINT{0, 0}, POINT{200, 30}, POINT{431, 61}})
-        EXPECT_EQ(testing_support::PaintedPixel(window->ControlHwnd("Image1"), at.x, at.y), ::GetPixel(memory, at.x, at.y))
+        EXPECT_EQ(testing_support::PaintedPixel(window->ControlHwnd("Image1"), at.x, at.y),
+                  ::GetPixel(memory, at.x, at.y))
             << at.x << "," << at.y;
     ::SelectObject(memory, before);
     ::DeleteDC(memory);
@@ -261,7 +264,9 @@ TEST_F(Win32Windows, LabelsShowTheirBackgroundColours) {
     const struct {
         const char* label;
         COLORREF colour;
-    } cases[] = {{"Label1(0)", RGB(0xFF, 0xE0, 0xC0)}, {"Label1(1)", RGB(0xC0, 0xFF, 0xFF)}, {"LabelFin", RGB(0xC0, 0xFF, 0xC0)}};
+    } cases[] = {{"Label1(0)", RGB(0xFF, 0xE0, 0xC0)},
+                 {"Label1(1)", RGB(0xC0, 0xFF, 0xFF)},
+                 {"LabelFin", RGB(0xC0, 0xFF, 0xC0)}};
     for (const auto& c : cases) {
         const HWND label = window->ControlHwnd(c.label);
         ::SetWindowTextW(label, L"                    Texto");

@@ -13,7 +13,8 @@ std::string MakeDeepFolder(const std::string& base, int depth) {
     int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string path = base;
     for (int level = 0; level < depth && folder >= 0; ++level) {
-        const int below = ::mkdirat(folder, "d", 0755) == 0 ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        const int below =
+            ::mkdirat(folder, "d", 0755) == 0 ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         ::close(folder);
         folder = below;
         path += "/d";

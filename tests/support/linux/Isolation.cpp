@@ -31,7 +31,8 @@ bool UsePrivateMounts() {
 }
 
 std::unique_ptr<ScopedMount> ScopedMount::Make(const std::string& type, const std::string& source,
-                                               const std::string& target, const std::string& options, std::string& why) {
+                                               const std::string& target, const std::string& options,
+                                               std::string& why) {
     std::error_code ignored;
     std::filesystem::create_directories(target, ignored);
     if (::mount(source.c_str(), target.c_str(), type.c_str(), 0, options.empty() ? nullptr : options.c_str()) == 0)
@@ -49,8 +50,9 @@ std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& source, const 
     return nullptr;
 }
 
-std::unique_ptr<ScopedMount> ScopedMount::Image(const std::string& type, const std::string& image, const std::string& target,
-                                                std::string& why, const std::vector<std::string>& program) {
+std::unique_ptr<ScopedMount> ScopedMount::Image(const std::string& type, const std::string& image,
+                                                const std::string& target, std::string& why,
+                                                const std::vector<std::string>& program) {
     std::error_code ignored;
     std::filesystem::create_directories(target, ignored);
     const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
@@ -179,7 +181,8 @@ std::optional<std::string> RunInOwnRoot(const std::string& root, const std::func
     ::close(channel[1]);
     std::string message;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     const int status = WaitFor(child);
     if (status != 0 || message.empty()) {
@@ -211,7 +214,8 @@ int RunProgram(const std::vector<std::string>& command) {
 
 int RunWithOwnProcessTable(const std::function<int()>& body) {
     return RunInChild([&] {
-        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return 77;
         // The first child in the new namespace is its process 1; /proc is mounted afresh for it.
         return RunInChild([&] {

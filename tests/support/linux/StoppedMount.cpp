@@ -22,7 +22,8 @@ namespace {
 bool Mounted(const std::string& target) {
     std::ifstream table("/proc/self/mountinfo");
     for (std::string line; std::getline(table, line);)
-        if (line.find(" " + target + " ") != std::string::npos && line.find(" - fuse") != std::string::npos) return true;
+        if (line.find(" " + target + " ") != std::string::npos && line.find(" - fuse") != std::string::npos)
+            return true;
     return false;
 }
 
@@ -54,7 +55,8 @@ void Finish(int program) {
 
 } // namespace
 
-std::unique_ptr<StoppedMount> StoppedMount::Make(const std::string& source, const std::string& target, std::string& why) {
+std::unique_ptr<StoppedMount> StoppedMount::Make(const std::string& source, const std::string& target,
+                                                 std::string& why) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         why = std::string("/dev/fuse: ") + std::strerror(errno);
         return nullptr;

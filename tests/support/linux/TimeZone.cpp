@@ -14,8 +14,10 @@ ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
 
 ScopedTimeZone::~ScopedTimeZone() {
     if (!changed_) return;
-    if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (previous_)
+        ::setenv("TZ", previous_->c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 

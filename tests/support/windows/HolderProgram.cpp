@@ -49,8 +49,8 @@ bool Hold(const std::wstring& way, DWORD sharing, const std::wstring& path) {
     for (;;) {
         // Others may read it, and it may be renamed while open: that is how it takes the place of
         // the old one, and how the next one takes its place.
-        const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                          CREATE_ALWAYS, 0, nullptr);
+        const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         if (file == INVALID_HANDLE_VALUE || !::WriteFile(file, "take", 4, &written, nullptr)) std::exit(1);
         // The rename waits while someone holds the old file without delete sharing.

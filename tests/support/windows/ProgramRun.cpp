@@ -36,7 +36,8 @@ ProgramRun::ProgramRun(const std::string& program) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(::GetLastError()) + ")");
     ::CloseHandle(started.hThread);
     process_ = started.hProcess;

@@ -32,8 +32,8 @@ void Pose(const char* name, HWND window) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT rectangle{};
     ::GetWindowRect(window, &rectangle);
-    std::cout << name << ' ' << rectangle.left << ' ' << rectangle.top << ' ' << rectangle.right << ' ' << rectangle.bottom
-              << std::endl;
+    std::cout << name << ' ' << rectangle.left << ' ' << rectangle.top << ' ' << rectangle.right << ' '
+              << rectangle.bottom << std::endl;
     std::string line;
     std::getline(std::cin, line);
 }

@@ -24,8 +24,9 @@ void CreateParents(const std::string& path) {
 
 platform::Handle CreateNew(const std::string& path) {
     const auto wide = platform::LongPath(path);
-    platform::Handle file(wide ? ::CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                               : INVALID_HANDLE_VALUE);
+    platform::Handle file(
+        wide ? ::CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+             : INVALID_HANDLE_VALUE);
     if (!file.Valid()) throw std::runtime_error("cannot make " + path);
     return file;
 }
@@ -36,7 +37,8 @@ TempFolder::TempFolder() {
     wchar_t base[MAX_PATH + 1] = {};
     if (::GetTempPathW(MAX_PATH + 1, base) == 0) throw std::runtime_error("no temporary folder");
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        const std::wstring candidate = std::wstring(base) + L"barrelo-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+        const std::wstring candidate = std::wstring(base) + L"barrelo-test-" +
+                                       std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                        std::to_wstring(::GetTickCount() + attempt);
         if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
             path_ = platform::ToUtf8(candidate);
@@ -60,8 +62,9 @@ std::string TempFolder::File(const std::string& relative, const std::string& con
     CreateParents(path);
     const platform::Handle file = CreateNew(path);
     DWORD written = 0;
-    if (!content.empty() && (!::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
-                             written != content.size()))
+    if (!content.empty() &&
+        (!::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+         written != content.size()))
         throw std::runtime_error("cannot write " + path);
     return path;
 }
@@ -103,8 +106,9 @@ std::string TempFolder::Link(const std::string& relative, const std::string& tar
 void SetFileTimes(const std::string& path, std::chrono::sys_seconds moment) {
     const auto wide = platform::LongPath(path);
     const auto time = platform::ToFileTime(moment);
-    const platform::Handle file(wide ? ::CreateFileW(wide->c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+    const platform::Handle file(wide ? ::CreateFileW(wide->c_str(), FILE_WRITE_ATTRIBUTES,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr)
                                      : INVALID_HANDLE_VALUE);
     if (!file.Valid() || !time || !::SetFileTime(file.Get(), nullptr, &*time, &*time))
         throw std::runtime_error("cannot set the times of " + path);

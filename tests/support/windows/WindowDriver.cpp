@@ -101,7 +101,8 @@ HWND StandardDialogOf(DWORD processId) {
 std::string TextOf(HWND window) {
     const auto length = static_cast<std::size_t>(Ask(window, WM_GETTEXTLENGTH));
     std::wstring text(length + 1, L'\0');
-    const auto got = static_cast<std::size_t>(Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    const auto got =
+        static_cast<std::size_t>(Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return platform::ToUtf8(text);
 }
@@ -190,7 +191,8 @@ void ChooseFolder(HWND chooser, HANDLE process, const std::string& folder) {
 
 void AnswerDialog(HWND dialog, bool cancel) {
     const HWND button = ControlWithId(dialog, cancel ? IDCANCEL : IDOK);
-    if (button == nullptr) throw std::runtime_error(cancel ? "the dialog has no Cancel button" : "the dialog has no OK button");
+    if (button == nullptr)
+        throw std::runtime_error(cancel ? "the dialog has no Cancel button" : "the dialog has no OK button");
     Click(button);
 }
 
