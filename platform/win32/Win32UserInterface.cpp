@@ -13,17 +13,22 @@
 namespace platform {
 namespace {
 
-// The shown top-level windows of the program on this thread.
+// The top-level windows of the program on this thread, shown or not.
 std::vector<HWND> ProgramWindows() {
     std::vector<HWND> windows;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND window, LPARAM found) -> BOOL {
-            if (::IsWindowVisible(window) && Win32Window::Owning(window) != nullptr)
-                reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            if (Win32Window::Owning(window) != nullptr) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> ShownProgramWindows() {
+    std::vector<HWND> windows = ProgramWindows();
+    std::erase_if(windows, [](HWND window) { return !::IsWindowVisible(window); });
     return windows;
 }
 
@@ -35,7 +40,7 @@ public:
     // `wanted` owns the dialog where it is a shown window of the program; else the active one,
     // else any shown one, so that the dialog never stands alone beside the program's windows.
     explicit ProgramModal(HWND wanted) {
-        const std::vector<HWND> windows = ProgramWindows();
+        const std::vector<HWND> windows = ShownProgramWindows();
         auto ours = [&](HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); };
         const HWND active = ::GetActiveWindow();
         owner_ = ours(wanted) ? wanted : ours(active) ? active : windows.empty() ? nullptr : windows.front();
@@ -158,7 +163,11 @@ void Win32UserInterface::SetMousePointer(WindowHandle window, MousePointer point
         own->SetMousePointer(pointer);
         return;
     }
-    Win32Window::SetApplicationBusy(pointer == MousePointer::Hourglass);
+    // Each window of the program holds the program's pointer: the windows that exist now are
+    // all the windows that a drive query, the only caller, keeps waiting.
+    const bool busy = pointer == MousePointer::Hourglass;
+    for (HWND each : ProgramWindows()) Win32Window::Owning(each)->SetApplicationBusy(busy);
+    ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
 void Win32UserInterface::PumpMessages() {

@@ -14,7 +14,6 @@ namespace {
 constexpr const wchar_t* kWindowClass = L"BarreloWindow";
 constexpr int kDesignFontPoints = 8;
 constexpr int kTooltipWidth = 400;
-bool applicationBusy = false;
 
 // The messages that a container's controls send to their parent, which the window handles.
 bool ForWindow(UINT message) {
@@ -297,10 +296,7 @@ void Win32Window::SetMousePointer(MousePointer pointer) {
     ShowPointer();
 }
 
-void Win32Window::SetApplicationBusy(bool busy) {
-    applicationBusy = busy;
-    ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
-}
+void Win32Window::SetApplicationBusy(bool busy) { applicationBusy_ = busy; }
 
 void Win32Window::ShowPointer() {
     // The pointer changes at once where it is over the window: a long task that follows handles
@@ -309,7 +305,7 @@ void Win32Window::ShowPointer() {
     if (!::GetCursorPos(&at)) return;
     const HWND under = ::WindowFromPoint(at);
     if (under != hwnd_ && (under == nullptr || !::IsChild(hwnd_, under))) return;
-    ::SetCursor(::LoadCursorW(nullptr, busy_ || applicationBusy ? IDC_WAIT : IDC_ARROW));
+    ::SetCursor(::LoadCursorW(nullptr, busy_ || applicationBusy_ ? IDC_WAIT : IDC_ARROW));
 }
 
 void Win32Window::SetClientSize(int widthTwips, int heightTwips) {
@@ -422,7 +418,7 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wParam)); return 1;
     case WM_PRINTCLIENT: EraseBackground(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETCURSOR:
-        if (busy_ || applicationBusy) {
+        if (busy_ || applicationBusy_) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
             return TRUE;
         }

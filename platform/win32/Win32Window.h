@@ -52,8 +52,8 @@ public:
     static Win32Window* Owning(HWND hwnd);
     // Handles the Tab key along the design's tab order; false for any other message.
     bool MoveFocusOnTab(const MSG& message);
-    // The busy pointer over every window of the program, whatever each window's own pointer.
-    static void SetApplicationBusy(bool busy);
+    // The busy pointer of the whole program, shown over this window whatever its own pointer.
+    void SetApplicationBusy(bool busy);
 
 private:
     struct Placed {
@@ -83,6 +83,7 @@ private:
     bool placed_ = false;
     bool closing_ = false;
     bool busy_ = false;
+    bool applicationBusy_ = false;
     GdiObject<HFONT> font_;
     GdiObject<HBITMAP> picture_;
     HWND lastFocus_ = nullptr;

@@ -259,6 +259,21 @@ TEST_F(Win32Controls, BusyPointerIsTheWindowsOwn) {
               FALSE);
 }
 
+TEST_F(Win32Controls, ProgramsBusyPointerShowsOverEveryWindowAndLeavesEachWindowsOwn) {
+    std::unique_ptr<platform::Window> other = system.CreateWindow(kProbeDesign);
+    const HWND windows[] = {window->Hwnd(), reinterpret_cast<HWND>(other->Handle())};
+    auto busyOver = [](HWND each) {
+        return ::SendMessageW(each, WM_SETCURSOR, reinterpret_cast<WPARAM>(each), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) ==
+               TRUE;
+    };
+    ui.SetMousePointer(0, platform::MousePointer::Hourglass);
+    for (HWND each : windows) EXPECT_TRUE(busyOver(each));
+    window->SetMousePointer(platform::MousePointer::Hourglass);
+    ui.SetMousePointer(0, platform::MousePointer::Default);
+    EXPECT_TRUE(busyOver(windows[0])); // its own pointer
+    EXPECT_FALSE(busyOver(windows[1]));
+}
+
 TEST_F(Win32Controls, CloseBoxAndCloseBothRunTheCloseHandlerAndHideTheWindow) {
     int closed = 0;
     window->OnClose([&] { ++closed; });
