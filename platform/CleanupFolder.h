@@ -38,25 +38,33 @@ enum class FolderLimit {
 
 // Why nothing may be deleted in `searchedFolder`, decided before anything is copied or deleted;
 // None when its files may be judged one by one. Folders are compared by what they are, links and
-// bind mounts resolved, never by how their paths are spelled.
+// bind mounts resolved, never by how their paths are spelled: on Linux a folder's place is its file
+// system's device and its path from that file system's root, on Windows its volume serial number
+// and file index.
 // - SystemFolder: the root of the system's disk, a folder of the system or one inside it on the
 //   same file system (Linux: /usr, /etc, /var, /opt, /boot, /lib..., /proc, /sys, /dev, /run,
-//   /srv, /bin, /sbin; Windows: the Windows folder, the program folders, ProgramData), the folder
-//   of the users' homes (/home, C:\Users) and the homes in it, and the user's own home. Folders
-//   inside a home, the root of a data disk or memory card, and a disk mounted inside a system
-//   folder (a card under /run/media) stay allowed.
+//   /srv, /bin, /sbin, but not /var/tmp, a scratch folder like /tmp; Windows: the Windows folder
+//   but not its Temp, the program folders, ProgramData), the folder of the users' homes (/home,
+//   C:\Users) and the homes in it, and the user's own home under every name it goes by (Linux:
+//   $HOME, the user's entry in the password database, the home of the user behind sudo or pkexec,
+//   and /root; Windows: the known-folder API's). Folders inside a home, the root of a data disk or
+//   memory card, and a disk mounted inside a system folder (a card under /run/media) stay allowed.
 // - NetworkShare: a network file system whose server cannot say that nobody else has a file
-//   open. Linux: on NFS version 4, and on SMB unless mounted with "locallease", a file may go
-//   when a lease is granted, which rests on the server's delegation or oplock; on every other
-//   network file system (NFS 2 and 3, sshfs and other network FUSE file systems, 9p, WebDAV,
-//   a virtual machine's shared folders) nothing can be deleted. Windows: an SMB share enforces
-//   the sharing modes of every client's opens itself, so the in-use test holds there as on a
-//   local disk; a share of any other network (NFS, WebDAV) is refused.
+//   open. Linux: on NFS version 4, and on SMB unless mounted with "locallease" (whose leases are
+//   this machine's own), a file may go when a lease is granted, which rests on the server's
+//   delegation or oplock; on every other network file system (NFS 2 and 3, sshfs, rclone and
+//   other network FUSE file systems, 9p, WebDAV, Ceph, a virtual machine's shared folders), on
+//   any file system not known to live on this machine alone (a cluster file system on a shared
+//   disk, such as gfs2, ocfs2 or GPFS, or a type new to this program), and in a folder that this
+//   machine's own NFS server exports, lies inside or holds an export, nothing can be deleted.
+//   Windows: an SMB share enforces the sharing modes of every client's opens itself, so the in-use
+//   test holds there as on a local disk; a share of any other network (NFS, WebDAV) is refused.
 // - AnotherView (Linux only; Windows has no such mounts): the folder is on a FUSE file system
 //   that is not backed by a disk or a disk image (bindfs, fuse-overlayfs, ...), or its files are
 //   also shown by another mount: it, a folder inside it or one around it is a layer of a kernel
-//   overlay, the source of a FUSE mount that names its source, or a folder that a FUSE daemon
-//   holds open.
+//   overlay anywhere on the machine, the source of a FUSE mount that names its source, or a
+//   folder that a FUSE daemon holds open. The merged folder of a kernel overlay is not refused:
+//   the programs that use it are seen through it.
 FolderLimit CleanupLimitOf(const std::string& searchedFolder);
 
 // The one place that deletes files. It serves one cleanup of one searched folder and looks at
@@ -89,14 +97,20 @@ public:
 
     // After a backup copy: a file is deleted only when the copy recorded it as copied faithfully,
     // it is still the file it was then, unchanged, and its copy is still in the backup with its
-    // length. A take that somebody wrote to during or after its copy is kept (NotBackedUp).
+    // length. A take that somebody wrote to during or after its copy is kept (NotBackedUp). The
+    // stamp is taken from the deletion's own open of the file, after the in-use test (on Linux
+    // under its write lease), and compared with the file's own stamp at its copy, never with the
+    // copy's, whose times a backup disk may round (FAT to two seconds, exFAT, NTFS).
     void RequireBackupCopies(BackupRecord copied);
 
     // The in-use test of IsFileInUse, for a file of the searched folder; a path that does not
     // resolve inside it counts as in use, and so does every file while the folder has a Limit. A
     // file found unused stays open (on Linux with its lease held) until the next call, so that
     // Delete of that path right after it removes the very file tested without opening it again. A
-    // folder opened for one file serves the next file in it.
+    // folder opened for one file serves the next file in it. As on the original platform, a link
+    // in the file's place is followed for the test: it counts as in use when its target does (a
+    // target on a share that no longer answers makes the test wait for it); Delete still removes
+    // only the link.
     bool IsInUse(const std::string& path);
 
     // Why nothing in the searched folder may be deleted; None when files may be.

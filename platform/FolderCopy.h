@@ -75,11 +75,13 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 // Copies every file and subfolder of `source` into `destination`, which is created where it is
 // missing: same-named files are replaced, other files already there are left alone.
 //
-// Before the first file, the room that the copy needs is weighed against the room free on the
-// backup's disk: the files' allocated bytes (a sparse file's length where the disk may not keep
-// holes), less what same-named files in the backup already hold and free when replaced, and
-// nothing for the files of the backup's own disk where it shares the copies' blocks with them. A
-// copy that would not fit does not begin.
+// Before the first file, the files and bytes to copy are counted, and the room that the copy
+// needs is weighed against the room free to the user on the backup's disk: the files' allocated
+// bytes in that disk's blocks (a sparse file's whole length where the disk may not keep holes),
+// less what same-named files in the backup already hold and free when replaced, plus room for the
+// largest of those to be replaced beside itself, and nothing for the files of the backup's own
+// disk where it shares the copies' blocks with them. A copy that would not fit does not begin, and
+// the outcome gives both figures.
 //
 // A stop asked for through `stop` takes effect once the file being copied is done. A copy that
 // stops or fails removes what it wrote under names new to the backup, files, links and the folders
@@ -91,13 +93,17 @@ using CopyProgressReport = std::function<void(const CopyProgress&)>;
 //
 // A file is recorded in the outcome's `copied` only when nobody could write to it while it was
 // copied and it was the same file, unchanged, before and after: on Linux under a read lease, on
-// Windows opened without sharing writing. A file that somebody holds or opens for writing
-// meanwhile, or where the system offers no such guard, is copied all the same but not recorded.
+// Windows opened sharing reading only. A file that somebody holds or opens for writing, or maps
+// writable, meanwhile, or where the system offers no such guard (another user's file without
+// root, a file system without leases), is copied all the same but not recorded.
 //
 // A file already in the backup is never written into: its replacement is written under a new
 // name beside it and then takes its name, so an old backup file stays whole until the new one
-// is, and a backup file that is the project's own file under another name (a hard link) is left
-// alone and fails the copy. The permissions of a backup file do not matter, only its folder's.
+// is, and a failed copy leaves no such file behind. In a folder that the copy has just made there
+// is no old file: each file is created under its own name, only where no file has that name, and
+// removed again if its copy fails. A backup file that is the project's own file under another
+// name (a hard link), and a backup folder that is one of the project's (a bind mount), are left
+// alone and fail the copy. The permissions of a backup file do not matter, only its folder's.
 // Modification times and permission bits are kept; symbolic links are copied as links and never
 // followed; pipes, sockets and devices are left out; holes stay holes. A failure does not stop
 // the copy of the other files. The copy is on the disk when it reports itself complete. The

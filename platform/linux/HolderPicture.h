@@ -12,10 +12,13 @@
 
 namespace platform {
 
-// Which files the other processes of the machine hold: their open descriptors and their memory
-// mappings, read once from /proc. Reading descriptors' details and mappings from there touches
-// no file system, so an unresponsive network or FUSE mount cannot hang it; and it sees holders
-// that a write lease misses (a descriptor opened with access mode 3, a mapping on overlayfs).
+// Which files the other processes of the machine hold: their open descriptors (the mount and
+// inode of /proc/PID/fdinfo) and their memory mappings (/proc/PID/maps), read once, with the mount
+// table to tell devices; the threads that have a descriptor table of their own are read too, and
+// so are those left once a process's first thread has ended. Reading these touches no file system,
+// so an unresponsive network or FUSE mount cannot hang it; and it sees holders that a write lease
+// misses (a descriptor opened with access mode 3, a mapping on overlayfs). It cannot see programs
+// on other machines.
 class HolderPicture {
 public:
     // Looks at every process once; this process itself is left out.
@@ -26,7 +29,8 @@ public:
     bool Holds(int fd, const struct stat& info) const;
 
     // False when processes may be missing from the picture: those of other users for an
-    // unprivileged program, every process /proc hides, or one that could not be read.
+    // unprivileged program, those that /proc hides (hidepid) or that lie outside the program's PID
+    // namespace (Flatpak, a container), or one that could not be read.
     bool SeesEveryProcess() const { return seesEveryProcess_; }
 
 private:

@@ -2,15 +2,18 @@
 
 namespace platform {
 
-// A write lease on a file opened for reading. The kernel grants it only while no other
-// descriptor is open on the file anywhere on the machine, and while it is held every other
-// open of the file waits: between the test and the removal nobody can start using the file.
+// A write lease (F_SETLEASE, F_WRLCK) on a file opened for reading. The kernel grants it only
+// while no other descriptor is open on the file anywhere on the machine, in any container, and
+// while it is held every other open of the file waits: between the test and the removal nobody
+// can start using the file. The first lease makes the whole program ignore SIGIO, the signal of a
+// lease break, whose default action would end it: a lease is asked about, never waited on for its
+// break.
 class WriteLease {
 public:
     enum class Answer {
         Granted,       // nobody else has the file open
         HeldElsewhere, // another descriptor is open on the file
-        Unavailable,   // says nothing: not the owner, or a file system without leases
+        Unavailable,   // says nothing: not the owner (without CAP_LEASE), or a file system without leases
     };
 
     explicit WriteLease(int fd);
@@ -37,10 +40,10 @@ private:
 
 namespace platform {
 
-// A read lease on a file opened for reading only. The kernel grants it only while nobody has the
-// file open for writing (a shared writable mapping keeps it open so, after its descriptor is
-// closed), and breaks it as soon as anybody opens the file for writing or truncates it: while it
-// is unbroken, the file's data cannot have changed.
+// A read lease (F_SETLEASE, F_RDLCK) on a file opened for reading only. The kernel grants it
+// only while nobody has the file open for writing (a shared writable mapping keeps it open so,
+// after its descriptor is closed), and breaks it as soon as anybody opens the file for writing or
+// truncates it: while it is unbroken, the file's data cannot have changed.
 class ReadLease {
 public:
     explicit ReadLease(int fd);
