@@ -9,6 +9,8 @@ namespace platform {
 using FileTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 struct FileTimes {
+    // The birth time where the file system keeps one; elsewhere the modification time stands in
+    // for it, and the date filters and GetFileDateTime see that stand-in.
     FileTime creation;
     FileTime lastAccess;
     FileTime lastWrite;
@@ -28,8 +30,8 @@ struct LocalTime {
     int second = 0;
 };
 
-// The moment in the local time zone, daylight saving time included; none when it cannot be
-// converted.
+// The moment in the local time zone, daylight saving time included (on Linux the C library's
+// zone: TZ, else the machine's); none when it cannot be converted.
 std::optional<LocalTime> ToLocalTime(FileTime time);
 
 } // namespace platform

@@ -22,6 +22,8 @@ enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Rem
 // are letters the path must be the volume's root itself, as the system's drive query takes it.
 DriveType DriveTypeOf(const std::string& path);
 
+// Without drive letters the serial number is the file system's UUID as a 32-bit number, and for a
+// file system without one (tmpfs, a network share) the kernel's id for it, folded.
 struct VolumeInformation {
     std::uint32_t serialNumber = 0; // stable for the file system, also across mounts
     std::string label;              // empty for a volume without a label

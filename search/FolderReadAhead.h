@@ -22,8 +22,11 @@ using FolderPlace = std::vector<std::uint32_t>;
 // folder, in the walk's order, that nobody has read yet, while at most a bounded number of folders
 // wait, read, for the walk. The walk takes them in its order on its own thread and judges them
 // itself. Reading ahead is the walk's business alone: nothing read ahead is seen unless taken.
+// Readers that have filled the bound rest until the walk has taken half of it. A reader that
+// cannot be started, or that runs out of memory, leaves its folders to the walk.
 //
-// Every method is called from the walk's thread. No thread outlives the object.
+// Every method is called from the walk's thread. No thread outlives the object: a reader in the
+// middle of a read finishes that read first, so the end waits for the reads in flight.
 class FolderReadAhead {
 public:
     // Reads from `root` down by `plan`, into the subfolders that are no mount point and, with a
@@ -33,9 +36,10 @@ public:
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
-    // The folder at `place`, read; a folder still waiting is read here, at once. The folders before
-    // it in the walk's order are let go: the walk has passed them. None when it was not read ahead
-    // (passed, never met, dropped, or its read failed): the walk then reads it by itself.
+    // The folder at `place`, read; a folder still waiting is read here, at once, and while a reader
+    // still reads it, the next waiting folder is read here meanwhile. The folders before it in the
+    // walk's order are let go: the walk has passed them. None when it was not read ahead (passed,
+    // never met, dropped, or its read failed): the walk then reads it by itself.
     std::optional<FolderContents> Take(const FolderPlace& place);
 
     // Lets go of everything read ahead and stops reading; Take gives nothing afterwards.

@@ -45,7 +45,8 @@ public:
     // Where the events go; nullptr disconnects them.
     void Connect(cFindFilesEvents* events);
 
-    // A time of the file or folder at `sPath` (the first entry found, for a wildcard pattern):
+    // A time of the file or folder at `sPath` (the entry that FindFirstEntry finds, so also for a
+    // wildcard pattern or a name in other letter case):
     // options 0 to 2 the creation, modification or access date; 3 to 5 that time of day to the
     // minute; 6 to 8 date and time to the second; 0 for any other option or when nothing is found.
     DateTime GetFileDateTime(const std::string& sPath, std::int32_t lOptionDate) const;
@@ -53,11 +54,31 @@ public:
     // Searches `sDirPath` (every drive when empty) for the files that fit `sPattern`, a list of
     // patterns separated by ";". With `lFindOption` 1 a file's base name must contain
     // `sFileName`, otherwise equal it. Returns after the search's final EndSearch.
+    //
+    // A walk keeps to the file system of the folder it starts from, or of each drive, as
+    // `rm --one-file-system` does: it enters no mount point below it (another disk, a bind mount),
+    // tells one without asking the mounted file system anything, and never triggers an automount
+    // point; a drive that is an automount point not mounted at the time is skipped, and so is a
+    // drive that does not answer in time (see the drives below) or whose root is no folder (a file
+    // mounted over a file, as containers do). Links to folders are never descended into; a link to
+    // a file is reported like a file. A folder that two drives show (a bind mount, one disk mounted
+    // twice) is searched from the first drive that reaches it, so no file is reported twice.
+    //
+    // With subfolders, folders are read ahead of the walk on threads of the search's own
+    // (FolderReadAhead); the walk still judges every entry itself, by the patterns and options as
+    // they are at that moment, so the events, their order, the counters, the pumps and the stop
+    // are those of a walk alone. A stop, a search started from inside this one and the end drop
+    // what was read ahead; no reader outlives Find, so a stop waits for the reads in flight.
     void Find(const std::string& sDirPath, const std::string& sPattern, const std::string& sFileName,
               std::int32_t lFindOption);
     void StopSearch();
 
-    // Drives. A drive text is a path and names the volume that holds it.
+    // Drives. A drive text is a path and names the volume that holds it. A drive is looked at
+    // only when one of these asks, and a drive whose mount has not answered within a short bound
+    // (a network share asleep, a FUSE program that hangs) counts as not ready, as a drive without a
+    // medium does on Windows: DriveIsReady is false, GetDriveInfo leaves its texts as NULs,
+    // GetDiskFreeSpace gives 0 sizes, GetDriveType the kind that the mount's row of the mount table
+    // tells, and GetDriveFromPath finds the mount by the path's text.
     std::string GetDriveType(const std::string& sDrive) const;
     bool DriveIsReady(const std::string& sDrive) const;
     // Always 0; the volume's total free bytes and its size arrive in the outputs given.
@@ -80,6 +101,8 @@ public:
     // The path shortened with "..." to at most lMaxChar - 1 characters, its last component kept
     // where it fits; lMaxChar above 257 is refused.
     std::string CompactPath(const std::string& sPath, std::int32_t lMaxChar = 0) const;
+    // The last component is searched in its folder's listing as FindFirstEntry does: a plain name
+    // or a pattern, letters without regard to case, never a pipe or a dangling link.
     bool FileExist(const std::string& strFile) const;
     std::string GetExecutable(const std::string& sPath) const;
     std::string GetFileType(const std::string& sPath) const;
