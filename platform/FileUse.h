@@ -16,8 +16,8 @@ enum class InUseMethod {
 // gone). The test creates, changes, truncates and keeps open nothing, and never blocks. A link to
 // a file is followed. How another process's hold is seen is the system's own:
 // - Linux: held in any way (reading, writing, mapped into memory, or for no access at all).
-//   Read-only means no write permission bit at all, so it holds when the program runs as root
-//   too. The file is opened for reading only: an open for writing would tell file watchers, and
+//   Read-only means no write permission bit at all, so such a file counts as in use when the
+//   program runs as root too. The file is opened for reading only: an open for writing would tell file watchers, and
 //   the program that uses the file, that it changed. `method` chooses the witnesses, a write lease
 //   (WriteLease) and the picture of the holders (HolderPicture); the file is in use when the lease
 //   finds another descriptor open or the picture holds it. When the program can neither take a
