@@ -229,6 +229,23 @@ TEST_F(Win32Windows, AButtonsFocusRectangleLeavesItsCaptionClear) {
     EXPECT_EQ(probed, 7); // the main window's four buttons that the user can reach, and the dialog's three
 }
 
+// A disabled button's caption is greyed, an enabled one's in the buttons' text colour.
+TEST_F(Win32Windows, ADisabledButtonsCaptionIsGreyed) {
+    const auto window = Create(app::MainWindowDesign());
+    platform::Control& stop = window->ControlNamed("cmdStop");
+    for (const bool enabled : {false, true, false}) {
+        stop.SetEnabled(enabled);
+        const testing_support::PaintedImage painted = testing_support::PaintedImageOf(window->ControlHwnd("cmdStop"));
+        int grey = 0, black = 0;
+        for (const COLORREF pixel : painted.pixels) {
+            grey += pixel == ::GetSysColor(COLOR_GRAYTEXT);
+            black += pixel == ::GetSysColor(COLOR_BTNTEXT);
+        }
+        EXPECT_EQ(grey > 0, !enabled) << "enabled " << enabled;
+        EXPECT_EQ(black > 0, enabled) << "enabled " << enabled;
+    }
+}
+
 TEST_F(Win32Windows, EveryControlWithATooltipHasItsTextInTheWindowsTooltips) {
     const auto window = Create(app::MainWindowDesign());
     HWND tooltips = nullptr;
