@@ -299,4 +299,37 @@ void WrapButtonTextWhereItMustWrap(HWND button) {
     ::InvalidateRect(button, nullptr, TRUE);
 }
 
+LRESULT DrawPushButtonCaption(const NMCUSTOMDRAW& draw) {
+    if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+    const HWND button = draw.hdr.hwndFrom;
+    // Where the system puts its focus rectangle: a pixel inside the face's edges, which is also
+    // the content margin of the themes' push buttons. The system lays the caption out over that
+    // whole rectangle, so one nearly as wide as the face ran under its dots.
+    const int edge = ::GetSystemMetrics(SM_CXEDGE) + 1;
+    RECT focus = draw.rc;
+    ::InflateRect(&focus, -edge, -edge);
+    RECT room = focus;
+    ::InflateRect(&room, -2, -2);
+    const std::wstring caption = WideTextOf(button);
+    const int saved = ::SaveDC(draw.hdc);
+    ::SelectObject(draw.hdc, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+    ::SetBkMode(draw.hdc, TRANSPARENT);
+    ::SetTextColor(draw.hdc, ::GetSysColor((draw.uItemState & CDIS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    const bool wraps = (::GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) != 0;
+    UINT format = wraps ? DT_WORDBREAK : DT_SINGLELINE;
+    RECT needed = room;
+    ::DrawTextW(draw.hdc, caption.c_str(), static_cast<int>(caption.size()), &needed, format | DT_CALCRECT);
+    // Wine draws its Tahoma at small sizes from the font's bitmaps, narrower than the widths it
+    // measures: a caption measured wider than the room still fits it, from its left end.
+    format |= needed.right - needed.left > room.right - room.left ? DT_LEFT : DT_CENTER;
+    RECT text = room;
+    text.top += std::max(0L, (room.bottom - room.top - (needed.bottom - needed.top)) / 2);
+    ::IntersectClipRect(draw.hdc, room.left, room.top, room.right, room.bottom);
+    ::DrawTextW(draw.hdc, caption.c_str(), static_cast<int>(caption.size()), &text, format);
+    ::RestoreDC(draw.hdc, saved);
+    const bool focusHidden = (::SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+    if ((draw.uItemState & CDIS_FOCUS) != 0 && !focusHidden) ::DrawFocusRect(draw.hdc, &focus);
+    return CDRF_SKIPDEFAULT;
+}
+
 } // namespace platform

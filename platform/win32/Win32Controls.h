@@ -41,4 +41,9 @@ void SizeLabelToText(HWND label);
 // Lets a button's caption wrap only when it is wider than the button's face.
 void WrapButtonTextWhereItMustWrap(HWND button);
 
+// Answers a push button's NM_CUSTOMDRAW: the system draws the face (its theme, pressed, hot,
+// disabled), and the caption and the focus rectangle are drawn here, the caption kept a pixel
+// clear of the rectangle.
+LRESULT DrawPushButtonCaption(const NMCUSTOMDRAW& draw);
+
 } // namespace platform

@@ -240,6 +240,12 @@ Control& Win32Window::ControlNamed(std::string_view name) {
     return *control->second;
 }
 
+bool Win32Window::IsPushButton(HWND hwnd) const {
+    for (const Placed& control : placedControls_)
+        if (control.hwnd == hwnd) return control.row->kind == ControlKind::Button;
+    return false;
+}
+
 HWND Win32Window::ControlHwnd(std::string_view name) const {
     for (const Placed& control : placedControls_)
         if (control.row->name == name) return control.hwnd;
@@ -415,6 +421,12 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
         return ControlColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message);
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == static_cast<UINT>(NM_CUSTOMDRAW) && IsPushButton(header->hwndFrom))
+            return DrawPushButtonCaption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
+        break;
+    }
     case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wParam)); return 1;
     case WM_PRINTCLIENT: EraseBackground(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETCURSOR:

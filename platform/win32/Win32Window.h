@@ -71,6 +71,7 @@ private:
     LRESULT ControlColours(HDC context, HWND control, UINT message);
     void ShowPointer();
     HWND FocusedControl() const;
+    bool IsPushButton(HWND hwnd) const;
     // Destroys the window and its tooltips, once nothing of this object can be reached from them.
     void DestroyWindows();
 

@@ -6,6 +6,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/BackupDialogLayout.h"
 #include "platform/win32/SpacedTextDrawing.h"
+#include "platform/win32/Win32Controls.h"
 #include "platform/win32/Win32Pictures.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/Win32Window.h"
@@ -13,6 +14,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -24,6 +28,48 @@ using testing_support::RectInParent;
 using testing_support::WindowText;
 
 const WindowDesign* const kDesigns[] = {&app::MainWindowDesign(), &app::BackupDialogDesign()};
+
+// Text and the focus rectangle's dots, against the light face of a push button.
+bool Dark(COLORREF colour) { return std::max({GetRValue(colour), GetGValue(colour), GetBValue(colour)}) < 100; }
+
+// The smallest rectangle, edges included, around the pixels added to it.
+struct Extent {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    int count = 0;
+
+    void Add(int x, int y) {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        ++count;
+    }
+};
+
+// The dark pixels of `text` drawn on one line in `font` on white, unclipped.
+int InkPixelsOf(const std::wstring& text, HFONT font) {
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ fontBefore = ::SelectObject(memory, font);
+    RECT area{0, 0, 1, 1};
+    ::DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE | DT_CALCRECT);
+    area.right += 8, area.bottom += 8;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, area.right, -area.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ bitmapBefore = ::SelectObject(memory, bitmap);
+    ::FillRect(memory, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetTextColor(memory, RGB(0, 0, 0));
+    ::SetBkMode(memory, TRANSPARENT);
+    RECT at{4, 4, area.right, area.bottom};
+    ::DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &at, DT_SINGLELINE | DT_NOCLIP);
+    ::GdiFlush();
+    int ink = 0;
+    const auto* bgrx = static_cast<const BYTE*>(bits);
+    for (int i = 0; i < area.right * area.bottom; ++i) ink += Dark(RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]));
+    ::SelectObject(memory, bitmapBefore);
+    ::SelectObject(memory, fontBefore);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    return ink;
+}
 
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[64] = {};
@@ -136,6 +182,68 @@ TEST_F(Win32Windows, ButtonCaptionsWrapOnlyWhenTheyDoNotFitOnOneLine) {
     const auto main = Create(app::MainWindowDesign());
     EXPECT_EQ(::GetWindowLongPtrW(main->ControlHwnd("cmdBrowserFolder"), GWL_STYLE) & BS_MULTILINE, 0);
     EXPECT_NE(::GetWindowLongPtrW(main->ControlHwnd("cmdBorrado"), GWL_STYLE) & BS_MULTILINE, 0);
+}
+
+// The focus rectangle of a push button goes round its caption, a pixel clear of it on every side,
+// and the caption is drawn whole: the folder button's caption is nearly as wide as the button.
+TEST_F(Win32Windows, AButtonsFocusRectangleLeavesItsCaptionClear) {
+    int probed = 0;
+    for (const WindowDesign* design : kDesigns) {
+        const auto window = Create(*design);
+        window->Show();
+        ui.PumpMessages();
+        for (const ControlRow& row : design->controls) {
+            const HWND button = window->ControlHwnd(row.name);
+            if (row.kind != ControlKind::Button || !platform::Usable(button)) continue;
+            SCOPED_TRACE(std::string(design->name) + " " + row.name);
+            ::SetFocus(window->Hwnd());
+            ui.PumpMessages();
+            const testing_support::PaintedImage plain = testing_support::PaintedImageOf(button);
+            ::SetFocus(button);
+            ui.PumpMessages();
+            ASSERT_EQ(::GetFocus(), button);
+            const testing_support::PaintedImage focused = testing_support::PaintedImageOf(button);
+            // Inside the face's edges the focus adds only the rectangle's dots, dark on the face
+            // and light where one falls on the caption.
+            Extent dots, caption;
+            const int edge = ::GetSystemMetrics(SM_CXEDGE);
+            for (int y = edge; y < plain.height - edge; ++y)
+                for (int x = edge; x < plain.width - edge; ++x) {
+                    const COLORREF before = plain.At(x, y), after = focused.At(x, y);
+                    if (after != before && (Dark(after) || Dark(before))) dots.Add(x, y);
+                    if (Dark(before)) caption.Add(x, y);
+                }
+            ASSERT_GT(dots.count, 0) << "no focus rectangle";
+            ASSERT_GT(caption.count, 0) << "no caption";
+            EXPECT_GE(caption.left, dots.left + 2);
+            EXPECT_LE(caption.right, dots.right - 2);
+            EXPECT_GE(caption.top, dots.top + 2);
+            EXPECT_LE(caption.bottom, dots.bottom - 2);
+            EXPECT_EQ(caption.count, InkPixelsOf(platform::ToUtf16Text(row.text),
+                                                 reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0))))
+                << "the caption is not drawn whole";
+            ++probed;
+        }
+        window->Close();
+    }
+    EXPECT_EQ(probed, 7); // the main window's four buttons that the user can reach, and the dialog's three
+}
+
+// A disabled button's caption is greyed, an enabled one's in the buttons' text colour.
+TEST_F(Win32Windows, ADisabledButtonsCaptionIsGreyed) {
+    const auto window = Create(app::MainWindowDesign());
+    platform::Control& stop = window->ControlNamed("cmdStop");
+    for (const bool enabled : {false, true, false}) {
+        stop.SetEnabled(enabled);
+        const testing_support::PaintedImage painted = testing_support::PaintedImageOf(window->ControlHwnd("cmdStop"));
+        int grey = 0, black = 0;
+        for (const COLORREF pixel : painted.pixels) {
+            grey += pixel == ::GetSysColor(COLOR_GRAYTEXT);
+            black += pixel == ::GetSysColor(COLOR_BTNTEXT);
+        }
+        EXPECT_EQ(grey > 0, !enabled) << "enabled " << enabled;
+        EXPECT_EQ(black > 0, enabled) << "enabled " << enabled;
+    }
 }
 
 TEST_F(Win32Windows, EveryControlWithATooltipHasItsTextInTheWindowsTooltips) {

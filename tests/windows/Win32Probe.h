@@ -8,6 +8,7 @@
 #include "platform/windows/WideText.h"
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -50,6 +51,41 @@ inline COLORREF PaintedPixel(HWND control, int x, int y) {
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return pixel;
+}
+
+// What the control paints of itself (WM_PRINTCLIENT), pixel by pixel, row after row.
+struct PaintedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+
+    COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+inline PaintedImage PaintedImageOf(HWND control) {
+    RECT area{};
+    ::GetClientRect(control, &area);
+    PaintedImage image{area.right, area.bottom, {}};
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = image.width;
+    format.bmiHeader.biHeight = -image.height; // from the top row down
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ before = ::SelectObject(memory, bitmap);
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    ::GdiFlush();
+    const auto* bgrx = static_cast<const BYTE*>(bits);
+    for (int i = 0; i < image.width * image.height; ++i)
+        image.pixels.push_back(RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]));
+    ::SelectObject(memory, before);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    return image;
 }
 
 // Presses a key on the control that has the focus, as the keyboard would, and lets the program

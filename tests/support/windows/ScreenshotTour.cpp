@@ -3,10 +3,11 @@
 //
 //   barrelo_screenshot_tour
 //
-// It searches a small project with the main window, then opens the backup dialog. At each of
-// the two states it writes a line "NAME LEFT TOP RIGHT BOTTOM" (the window's rectangle on the
-// screen, frame included) and waits for a line on its input before it goes on; at the end it
-// cancels the dialog and closes the program.
+// It searches a small project with the main window, shows the folder button with the keyboard's
+// focus, then opens the backup dialog. At each of the three states it writes a line "NAME LEFT
+// TOP RIGHT BOTTOM" (the window's or the button's rectangle on the screen, a window's frame
+// included) and waits for a line on its input before it goes on; at the end it cancels the
+// dialog and closes the program.
 
 #include "app/MainWindowLayout.h"
 #include "app/BackupDialogLayout.h"
@@ -55,6 +56,14 @@ void Tour() {
     const HWND frame = DesignedControl(main, app::MainWindowDesign(), "Frame1(1)");
     Require(WaitUntil([&] { return TextOf(frame) == "9 archivos encontrados"; }), "the search did not end");
     Pose("main", main);
+
+    // The click on the folder button gave it the focus, which it has again once the chooser is gone.
+    const HWND folderButton = DesignedControl(main, app::MainWindowDesign(), "cmdBrowserFolder");
+    GUITHREADINFO focus{};
+    focus.cbSize = sizeof focus;
+    Require(::GetGUIThreadInfo(::GetWindowThreadProcessId(main, nullptr), &focus) && focus.hwndFocus == folderButton,
+            "the folder button does not have the focus");
+    Pose("folder", folderButton);
 
     Click(DesignedControl(main, app::MainWindowDesign(), "cmdBorrado"));
     HWND dialog = nullptr;
