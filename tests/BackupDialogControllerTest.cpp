@@ -52,12 +52,8 @@ TEST_F(BackupDialog, OpensAskingInFrontWithTheFocusOnCancelar) {
     EXPECT_TRUE(form.Shown());
     EXPECT_GE(form.broughtToFront, 2); // by its load, and as it is shown
     EXPECT_EQ(form.clientSize, std::make_pair(5235, 4665));
-    EXPECT_THAT(Shown(dialog),
-                ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
-    EXPECT_EQ(Text(dialog, "Label1(0)"),
-              std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
-                  "Quieres hacer una copia de seguridad antes del borrado ?" + std::string(5, ' ') +
-                  "O bien cancelar la operación.");
+    EXPECT_EQ(Shown(dialog), testing_support::kAsking);
+    EXPECT_EQ(Text(dialog, "Label1(0)"), testing_support::kBackupQuestion);
     EXPECT_EQ(Characters(Text(dialog, "Label1(0)")), 255u);
     EXPECT_EQ(form.focus, "cmdOpcion(2)");
     EXPECT_TRUE(MainForm().Usable("cmdNuevaBusqueda")); // the dialog is not modal

@@ -8,6 +8,7 @@
 #include "gui/QtServices.h"
 #include "platform/FileUse.h"
 #include "platform/qt/SpacedTextLabel.h"
+#include "support/BackupQuestion.h"
 #include "support/PacedCopy.h"
 #include "support/TempFolder.h"
 
@@ -95,12 +96,8 @@ TEST_F(BackupDialog, OpensAskingWithItsDesign) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->geometry().size(), QSize(5235 / 15, 4665 / 15));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
-    EXPECT_THAT(Shown(dialog),
-                ElementsAre("Back", "FrameA", "cmdOpcion(0)", "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"));
-    EXPECT_EQ(Text(dialog, "Label1(0)"),
-              std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
-                  "Quieres hacer una copia de seguridad antes del borrado ?" + std::string(5, ' ') +
-                  "O bien cancelar la operación.");
+    EXPECT_EQ(Shown(dialog), testing_support::kAsking);
+    EXPECT_EQ(Text(dialog, "Label1(0)"), testing_support::kBackupQuestion);
     EXPECT_EQ(QString::fromStdString(Text(dialog, "Label1(0)")).size(), 255);
 
     const struct {

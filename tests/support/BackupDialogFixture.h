@@ -8,6 +8,7 @@
 #include "app/BackupDialogLayout.h"
 #include "app/CopyBack.h"
 #include "platform/FileUse.h"
+#include "support/BackupQuestion.h"
 #include "support/FakeWindowSystem.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TempFolder.h"
@@ -26,9 +27,6 @@ inline std::size_t Characters(const std::string& text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
 }
-
-inline const std::vector<std::string> kAsking = {"Back",         "FrameA",       "cmdOpcion(0)",
-                                                 "cmdOpcion(1)", "cmdOpcion(2)", "Label1(0)"};
 
 class BackupDialog : public ::testing::Test {
 protected:
