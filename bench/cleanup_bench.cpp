@@ -60,6 +60,8 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
                double* scanMicros, double* pictureMillis) {
     const std::string project = scratch + "/proyecto" + std::to_string(number);
     const std::string copy = scratch + "/copia" + std::to_string(number);
+    // The last round deleted two trees.
+    bench::LetDeletionsSettle();
     shape = bench::BuildProjectTree(project, kNames, sessions);
     const std::vector<std::string> found = Search(project);
 
