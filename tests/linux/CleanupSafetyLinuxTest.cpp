@@ -2,6 +2,7 @@
 // holders that a lease cannot see, overlayfs, and a run without privileges.
 
 #include "platform/CleanupFolder.h"
+#include "support/ChildProcess.h"
 #include "support/CleanupRun.h"
 #include "support/FileHolder.h"
 #include "support/Isolation.h"
@@ -12,11 +13,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -66,6 +72,146 @@ TEST(CleanupSafety, FolderMovedOutOfTheProjectDuringTheCleanupKeepsItsFiles) {
     EXPECT_TRUE(folder.IsInUse(second));
     EXPECT_NE(folder.Delete(second), platform::Removal::Deleted);
     EXPECT_TRUE(std::filesystem::exists(keep / "A/t2.wav"));
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The names that a deletion hides files under while it checks them.
+std::vector<std::string> PrivateNamesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".barrelo-") != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+// The file is tested and found unused; then, before its deletion, something changes. The folder
+// that held the file before it, which the cleanup keeps open for the next file of that folder,
+// is the tested file's folder too. Whatever changed, the tested file stays where it is now, under
+// its own name, and any file that took its place stays as well.
+TEST(CleanupSafety, ChangeBetweenTheTestAndTheDeletionKeepsTheFile) {
+    struct Case {
+        const char* change;
+        // Makes the change; says where the tested file is now, and fills `others` with the files
+        // that took a place of the project's and must stay too.
+        std::function<std::string(const TempFolder& project, const TempFolder& keep, std::vector<std::string>& others)>
+            make;
+    };
+    auto move = [](const std::string& from, const std::string& to) { std::filesystem::rename(from, to); };
+    const Case cases[] = {
+        {"its folder moved out of the project",
+         [&](const TempFolder& project, const TempFolder& keep, std::vector<std::string>&) {
+             move(project / "A/B", keep / "B");
+             return keep / "B/t2.wav";
+         }},
+        {"a folder above it moved out of the project",
+         [&](const TempFolder& project, const TempFolder& keep, std::vector<std::string>&) {
+             move(project / "A", keep / "A");
+             return keep / "A/B/t2.wav";
+         }},
+        {"its folder moved out and a link to it put in its place",
+         [&](const TempFolder& project, const TempFolder& keep, std::vector<std::string>&) {
+             move(project / "A/B", keep / "B");
+             project.Link("A/B", keep / "B");
+             return keep / "B/t2.wav";
+         }},
+        {"a folder above it moved out and a link to it put in its place",
+         [&](const TempFolder& project, const TempFolder& keep, std::vector<std::string>&) {
+             move(project / "A", keep / "A");
+             project.Link("A", keep / "A");
+             return keep / "A/B/t2.wav";
+         }},
+        {"its folder moved out and another folder with a file of the same name put in its place",
+         [&](const TempFolder& project, const TempFolder& keep, std::vector<std::string>& others) {
+             move(project / "A/B", keep / "B");
+             others.push_back(project.File("A/B/t2.wav", "nuevo"));
+             return keep / "B/t2.wav";
+         }},
+        {"another program saved over it",
+         [&](const TempFolder& project, const TempFolder&, std::vector<std::string>& others) {
+             const std::string take = project / "A/B/t2.wav";
+             const int failed = testing_support::RunInChild([&] {
+                 std::ofstream(take + ".tmp") << "nuevo";
+                 return ::rename((take + ".tmp").c_str(), take.c_str());
+             });
+             EXPECT_EQ(failed, 0);
+             others.push_back(take);
+             // The tested file itself is gone with the save; move it nowhere.
+             return std::string();
+         }},
+        {"another program began to open it",
+         [&](const TempFolder& project, const TempFolder&, std::vector<std::string>&) {
+             const std::string take = project / "A/B/t2.wav";
+             // The open waits for the cleanup's lease, or, as here, gives up at once; either way
+             // the program is about to use the file.
+             const int opened = testing_support::RunInChild([&] {
+                 const int fd = ::open(take.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                 return fd < 0 && errno == EWOULDBLOCK ? 0 : 1;
+             });
+             EXPECT_EQ(opened, 0) << "the lease did not hold the program off";
+             return take;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempFolder project, keep;
+        const std::string first = project.File("A/B/t1.wav");
+        const std::string second = project.File("A/B/t2.wav", "probado");
+        platform::CleanupFolder folder(project.Path());
+        ASSERT_FALSE(folder.IsInUse(first));
+        ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+        ASSERT_FALSE(folder.IsInUse(second));
+        std::vector<std::string> others;
+        const std::string tested = c.make(project, keep, others);
+        EXPECT_NE(folder.Delete(second), platform::Removal::Deleted);
+        if (!tested.empty()) {
+            EXPECT_EQ(Contents(tested), "probado");
+        }
+        for (const std::string& other : others) EXPECT_EQ(Contents(other), "nuevo") << other;
+        EXPECT_THAT(PrivateNamesIn(project.Path()), testing::IsEmpty());
+        EXPECT_THAT(PrivateNamesIn(keep.Path()), testing::IsEmpty());
+    }
+}
+
+// A folder put in the place of one whose files the cleanup was deleting is a folder of the project
+// like any other: its files go, and those of the folder that left stay.
+TEST(CleanupSafety, FolderPutInThePlaceOfOneThatLeftIsCleanedAsItsOwn) {
+    TempFolder project, keep;
+    const std::string first = project.File("A/t1.wav");
+    project.File("A/t2.wav", "probado");
+    platform::CleanupFolder folder(project.Path());
+    ASSERT_FALSE(folder.IsInUse(first));
+    ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+    std::filesystem::rename(project / "A", keep / "A");
+    for (const std::string& path : {project.File("A/t2.wav"), project.File("A/t3.wav")}) {
+        EXPECT_FALSE(folder.IsInUse(path)) << path;
+        EXPECT_EQ(folder.Delete(path), platform::Removal::Deleted) << path;
+        EXPECT_FALSE(Exists(path));
+    }
+    EXPECT_EQ(Contents(keep / "A/t2.wav"), "probado");
+    EXPECT_THAT(PrivateNamesIn(keep.Path()), testing::IsEmpty());
+}
+
+// Held files among the files of one folder, which the cleanup takes one after the other through
+// the folder it keeps open: each held file stays, whatever way it is held, and its neighbours go.
+TEST(CleanupSafety, HeldFilesAmongTheirNeighboursStay) {
+    TempFolder project;
+    std::vector<std::string> found, held;
+    std::vector<std::unique_ptr<FileHolder>> holders;
+    for (const FileHolder::Way way :
+         {FileHolder::Way::Reading, FileHolder::Way::Writing, FileHolder::Way::Mapped, FileHolder::Way::NoAccess}) {
+        const std::string number = std::to_string(found.size());
+        found.push_back(project.File("Sesion/Tomas/free" + number + ".wav"));
+        found.push_back(project.File("Sesion/Tomas/held" + number + ".wav"));
+        held.push_back(found.back());
+        holders.push_back(std::make_unique<FileHolder>(std::vector<std::string>{found.back()}, way));
+    }
+    found.push_back(project.File("Sesion/Tomas/last.wav"));
+    EXPECT_EQ(CleanUp(project.Path(), found), held);
+    for (const std::string& path : found)
+        EXPECT_EQ(Exists(path), std::find(held.begin(), held.end(), path) != held.end()) << path;
 }
 
 TEST(CleanupSafety, FolderTypedWithExtraSeparatorsIsCleanedAllTheSame) {
