@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -122,7 +121,8 @@ struct CleanupFolder::State {
     FolderLimit limit = FolderLimit::None;
     std::uint64_t bytesFreed = 0;
     unsigned long removals = 0;
-    std::string ownNumber = std::to_string(::getpid());
+    // The start of this process's private names: ".barrelo-PID-".
+    std::string tagStart = std::string(kPrivateTag) + std::to_string(::getpid()) + "-";
     // This process's open descriptors as files, for reopening one for reading.
     Descriptor ownDescriptors{::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC)};
     unsigned forksWhenMade = ForksSoFar();
@@ -362,12 +362,18 @@ Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& pl
     // for one name, the file keeps its own name inside a private folder beside it.
     constexpr std::size_t kLongestName = 255;
     char tag[64];
-    const int tagLength = std::snprintf(tag, sizeof tag, "%.*s%s-%lu", static_cast<int>(kPrivateTag.size()),
-                                        kPrivateTag.data(), ownNumber.c_str(), ++removals);
+    char* tagEnd = std::copy(tagStart.begin(), tagStart.end(), tag);
+    tagEnd = std::to_chars(tagEnd, tag + sizeof tag - 1, ++removals).ptr;
+    *tagEnd = '\0';
+    const std::size_t tagLength = static_cast<std::size_t>(tagEnd - tag);
     const std::size_t nameLength = std::strlen(name);
-    char hiddenBuffer[kLongestName + 2];
-    const bool fits = 1 + nameLength + static_cast<std::size_t>(tagLength) <= kLongestName;
-    if (fits) std::snprintf(hiddenBuffer, sizeof hiddenBuffer, ".%s%s", name, tag);
+    char hiddenBuffer[kLongestName + 1];
+    const bool fits = 1 + nameLength + tagLength <= kLongestName;
+    if (fits) {
+        hiddenBuffer[0] = '.';
+        std::memcpy(hiddenBuffer + 1, name, nameLength);
+        std::memcpy(hiddenBuffer + 1 + nameLength, tag, tagLength + 1);
+    }
     const char* hidden = hiddenBuffer;
     Descriptor privateFolder;
     Removal moved = fits ? MoveAside(parent, name, parent, hidden, tested) : Removal::Refused;
