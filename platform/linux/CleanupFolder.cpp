@@ -416,6 +416,10 @@ Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& pl
 
 bool CleanupFolder::State::InCustody(std::string_view relative, const char* tag, const char* hidden,
                                      const struct stat& tested) {
+    struct stat info {};
+    // The searched folder itself cannot leave the project: one look at the name in it is enough.
+    if (relative == "." && tag == nullptr)
+        return ::fstatat(folder.Get(), hidden, &info, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(info, tested);
     custodyPath.assign(relative);
     custodyPath += '/';
     if (tag != nullptr) {
@@ -424,7 +428,6 @@ bool CleanupFolder::State::InCustody(std::string_view relative, const char* tag,
     }
     custodyPath += hidden;
     const Descriptor found(OpenBeneath(folder.Get(), custodyPath.c_str(), O_PATH | O_NOFOLLOW));
-    struct stat info {};
     return found.Valid() && ::fstat(found.Get(), &info) == 0 && SameFile(info, tested);
 }
 
