@@ -132,10 +132,12 @@ struct CleanupFolder::State {
 
     // The folder of the last file deleted, opened beneath the searched folder, for the next file
     // of the same folder: a cleanup takes a folder's files one after the other. Only renames and
-    // removals go through it, and each is checked from the searched folder downwards (see
-    // RemoveTested), so a folder moved out of the project since it was opened keeps its files.
+    // removals go through it, and each removal waits until the folder found from the searched
+    // folder downwards is this very one (see InCustody), so a folder moved out of the project since
+    // it was opened keeps its files, whatever took its place.
     std::string parentRelative;
     Descriptor parent;
+    struct stat parentInfo {};
     Judged judged;
     std::string custodyPath; // reused for each file's check, which spares an allocation per file
 
@@ -148,13 +150,14 @@ struct CleanupFolder::State {
     Removal RemoveTested(const PlaceInFolder& place, const struct stat& tested,
                          const std::function<bool()>& stillUnused);
     Removal RemoveTestedIn(int parent, const PlaceInFolder& place, const struct stat& tested,
-                           const std::function<bool()>& stillUnused, bool& parentMissed);
+                           const std::function<bool()>& stillUnused, bool reused, bool& parentMissed);
     // Moves the tested file from `name` to `hidden` in `hiddenFolder`; Deleted when it is there.
     Removal MoveAside(int parent, const char* name, int hiddenFolder, const char* hidden, const struct stat& tested);
-    // True when `hidden`, in the folder `relative` (and in the private folder `tag` there, where
-    // given), reached from the searched folder downwards without a link or another mount, is the
-    // tested file.
-    bool InCustody(std::string_view relative, const char* tag, const char* hidden, const struct stat& tested);
+    // True when `hiddenFolder` is the folder `relative` (or the private folder `tag` in it, where
+    // given) reached from the searched folder downwards without a link or another mount, and
+    // `hidden` in it is the tested file.
+    bool InCustody(std::string_view relative, const char* tag, int hiddenFolder, const char* hidden,
+                   const struct stat& tested);
 };
 
 CleanupFolder::CleanupFolder(const std::string& searchedFolder, InUseMethod method)
@@ -232,6 +235,7 @@ int CleanupFolder::State::OpenParent(std::string_view relative, bool fresh) {
     if (!fresh && parent.Valid() && relative == parentRelative) return parent.Get();
     parentRelative = relative;
     parent.Reset(OpenBeneath(folder.Get(), parentRelative.c_str(), O_PATH | O_DIRECTORY));
+    if (parent.Valid() && ::fstat(parent.Get(), &parentInfo) != 0) parent.Reset();
     if (!parent.Valid()) {
         const int error = errno;
         parentRelative.clear();
@@ -334,29 +338,39 @@ bool CleanupFolder::State::MatchesBackupCopy(const std::string& path, const stru
 // moved out of the project since it was opened, and the folder is resolved again for one more try.
 Removal CleanupFolder::State::RemoveTested(const PlaceInFolder& place, const struct stat& tested,
                                            const std::function<bool()>& stillUnused) {
-    const bool kept = parent.Valid() && place.folder == parentRelative;
+    // The searched folder itself cannot leave the project.
+    const bool kept = parent.Valid() && place.folder == parentRelative && place.folder != ".";
     errno = 0;
     int folderFd = OpenParent(place.folder, false);
     if (folderFd < 0) return errno == ENOENT ? Removal::Gone : Removal::Unjudgeable;
     bool parentMissed = false;
-    const Removal removal = RemoveTestedIn(folderFd, place, tested, stillUnused, parentMissed);
+    const Removal removal = RemoveTestedIn(folderFd, place, tested, stillUnused, kept, parentMissed);
     if (!parentMissed || !kept) return removal;
     errno = 0;
     folderFd = OpenParent(place.folder, true);
     if (folderFd < 0) return errno == ENOENT ? Removal::Gone : Removal::Unjudgeable;
-    return RemoveTestedIn(folderFd, place, tested, stillUnused, parentMissed);
+    return RemoveTestedIn(folderFd, place, tested, stillUnused, false, parentMissed);
 }
 
 // Unlinking by name would remove whatever the name points at by then, perhaps a file that a
 // program has just saved over the tested one. The entry is first moved to a private name, where
-// nobody else can touch it, and removed only if the private name, looked up from the searched
-// folder downwards without a link or another mount, is the file that was tested. `parentMissed`
-// tells that it was not, or that `parent` had no such name: the folder may have moved.
+// nobody else can touch it, and removed only if it is the file that was tested, in a folder that
+// is still the one found from the searched folder downwards without a link or another mount.
+// `parentMissed` tells that it was not, or that `parent` had no such name: the folder may have
+// moved. `reused` tells that `parent` was opened for an earlier file.
 Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& place, const struct stat& tested,
-                                             const std::function<bool()>& stillUnused, bool& parentMissed) {
+                                             const std::function<bool()>& stillUnused, bool reused,
+                                             bool& parentMissed) {
     parentMissed = false;
-    const DeletionUnderWay underWay;
     const char* name = place.name;
+    // A folder that has left the project since an earlier file may hold a take of the same name
+    // (a recorder numbers its takes from one again in a new folder): that take is not even moved.
+    struct stat current {};
+    if (reused && (::fstatat(parent, name, &current, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(current, tested))) {
+        parentMissed = true;
+        return Removal::InUse;
+    }
+    const DeletionUnderWay underWay;
     // The private name says whose file it is and what its own name was, should the process end
     // before the file is removed (see PutBackLeftovers). Where ".NAME" and the tag are too long
     // for one name, the file keeps its own name inside a private folder beside it.
@@ -397,7 +411,7 @@ Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& pl
 
     // The folder may have left the project since the file was tested, or since it was opened for
     // an earlier file: in the project, the private name is found from the searched folder downwards.
-    const bool inPlace = InCustody(place.folder, privateFolder.Valid() ? tag : nullptr, hidden, tested);
+    const bool inPlace = InCustody(place.folder, privateFolder.Valid() ? tag : nullptr, hiddenFolder, hidden, tested);
     const bool unused = inPlace && stillUnused();
     if (unused && ::unlinkat(hiddenFolder, hidden, 0) == 0) {
         dropPrivateFolder();
@@ -414,21 +428,26 @@ Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& pl
     return kept;
 }
 
-bool CleanupFolder::State::InCustody(std::string_view relative, const char* tag, const char* hidden,
+bool CleanupFolder::State::InCustody(std::string_view relative, const char* tag, int hiddenFolder, const char* hidden,
                                      const struct stat& tested) {
     struct stat info {};
     // The searched folder itself cannot leave the project: one look at the name in it is enough.
     if (relative == "." && tag == nullptr)
         return ::fstatat(folder.Get(), hidden, &info, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(info, tested);
+    // Finding the private name there is not enough: a folder put in the place of one that left may
+    // hold that name too, given to the tested file by somebody who foresaw it. The folder found is
+    // compared with the one that the file was moved in, whose name is then looked at.
     custodyPath.assign(relative);
-    custodyPath += '/';
     if (tag != nullptr) {
-        custodyPath += tag;
         custodyPath += '/';
+        custodyPath += tag;
     }
-    custodyPath += hidden;
-    const Descriptor found(OpenBeneath(folder.Get(), custodyPath.c_str(), O_PATH | O_NOFOLLOW));
-    return found.Valid() && ::fstat(found.Get(), &info) == 0 && SameFile(info, tested);
+    struct stat moveFolder {};
+    if (tag != nullptr && ::fstat(hiddenFolder, &moveFolder) != 0) return false;
+    const Descriptor found(OpenBeneath(folder.Get(), custodyPath.c_str(), O_PATH | O_DIRECTORY));
+    return found.Valid() && ::fstat(found.Get(), &info) == 0 &&
+           SameFile(info, tag != nullptr ? moveFolder : parentInfo) &&
+           ::fstatat(hiddenFolder, hidden, &info, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(info, tested);
 }
 
 Removal CleanupFolder::State::MoveAside(int parent, const char* name, int hiddenFolder, const char* hidden,

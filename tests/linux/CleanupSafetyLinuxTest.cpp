@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,17 @@ TEST(CleanupSafety, ChangeBetweenTheTestAndTheDeletionKeepsTheFile) {
              others.push_back(project.File("A/B/t2.wav", "nuevo"));
              return keep / "B/t2.wav";
          }},
+        {"its folder renamed within the project",
+         [&](const TempFolder& project, const TempFolder&, std::vector<std::string>&) {
+             move(project / "A/B", project / "A/C");
+             return project / "A/C/t2.wav";
+         }},
+        {"its folder renamed within the project and another folder with a file of the same name put in its place",
+         [&](const TempFolder& project, const TempFolder&, std::vector<std::string>& others) {
+             move(project / "A/B", project / "C");
+             others.push_back(project.File("A/B/t2.wav", "nuevo"));
+             return project / "C/t2.wav";
+         }},
         {"another program saved over it",
          [&](const TempFolder& project, const TempFolder&, std::vector<std::string>& others) {
              const std::string take = project / "A/B/t2.wav";
@@ -192,6 +204,131 @@ TEST(CleanupSafety, FolderPutInThePlaceOfOneThatLeftIsCleanedAsItsOwn) {
     }
     EXPECT_EQ(Contents(keep / "A/t2.wav"), "probado");
     EXPECT_THAT(PrivateNamesIn(keep.Path()), testing::IsEmpty());
+}
+
+// What happens in a folder meanwhile: the names created, removed or moved in or out of it.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    bool Watching() const { return fd_ >= 0; }
+    std::vector<std::string> Changes() const {
+        std::vector<std::string> changes;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                changes.push_back((event->mask & (IN_CREATE | IN_MOVED_TO) ? "+" : "-") +
+                                  std::string(event->len > 0 ? event->name : ""));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return changes;
+    }
+
+private:
+    int fd_;
+};
+
+// Between two files of a folder, the user moves the folder out of the project to keep it and puts
+// a new folder of the same name in its place, with takes of the same names (a recorder numbers its
+// takes from one again). The cleanup holds the old folder open from the first file. Nothing in the
+// old folder is renamed, moved or removed, even when somebody has given the tested file, in the new
+// folder, the private names that its deletion will try; and a name of the kept take there that is
+// the tested file itself is still there at the end.
+TEST(CleanupSafety, FolderSwappedBetweenTwoFilesKeepsItsTakesUntouched) {
+    struct Case {
+        const char* change;
+        std::string name;
+        bool privateNamesTaken; // given to the tested file in the new folder beforehand
+        bool keptTakeIsTheTestedFile;
+    };
+    // 255 bytes, the longest name: the deletion hides it in a private folder under its own name.
+    const std::string longest = std::string(251, 't') + ".wav";
+    const Case cases[] = {
+        {"a take of the same name", "t2.wav", false, false},
+        {"a take of the same name, its private names taken", "t2.wav", true, false},
+        {"a take of the longest name", longest, false, false},
+        {"a take of the longest name, its private names taken", longest, true, false},
+        {"the tested take itself under the same name, its private names taken", "t2.wav", true, true},
+    };
+    const std::string process = std::to_string(::getpid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempFolder project, keep;
+        const std::string first = project.File("A/t1.wav");
+        project.File("A/" + c.name, "guardada");
+        platform::CleanupFolder folder(project.Path());
+        ASSERT_FALSE(folder.IsInUse(first));
+        ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+
+        std::filesystem::rename(project / "A", keep / "A");
+        const std::string tested = project.File("A/" + c.name, "nueva");
+        const std::string kept = keep / ("A/" + c.name);
+        if (c.keptTakeIsTheTestedFile) {
+            std::filesystem::remove(kept);
+            std::filesystem::create_hard_link(tested, kept);
+        }
+        // The first removal was the first file's; the second file may take two tries.
+        for (int removal = 2; c.privateNamesTaken && removal <= 3; ++removal) {
+            const std::string tag = ".barrelo-" + process + "-" + std::to_string(removal);
+            if (c.name == longest) {
+                const std::string privateFolder = project.Folder("A/" + tag);
+                std::filesystem::create_hard_link(tested, privateFolder + "/" + c.name);
+            } else {
+                std::filesystem::create_hard_link(tested, project / ("A/." + c.name + tag));
+            }
+        }
+        const FolderWatch watch(keep / "A");
+        ASSERT_TRUE(watch.Watching());
+
+        ASSERT_FALSE(folder.IsInUse(tested));
+        const platform::Removal removal = folder.Delete(tested);
+        if (!c.privateNamesTaken) {
+            EXPECT_EQ(removal, platform::Removal::Deleted);
+        }
+        EXPECT_EQ(Contents(kept), c.keptTakeIsTheTestedFile ? "nueva" : "guardada");
+        EXPECT_THAT(PrivateNamesIn(keep.Path()), testing::IsEmpty());
+        // The tested file under a name of the old folder too: nothing there tells that folder from
+        // the new one without looking from the project down, which a file of its own folder is
+        // spared; that name is moved aside and put back.
+        if (!c.keptTakeIsTheTestedFile) {
+            EXPECT_THAT(watch.Changes(), testing::IsEmpty());
+        }
+    }
+}
+
+// Files of two folders taken in turns, as a search that lists a folder's files after its
+// subfolders' gives them: each folder is found again from the project down when its turn comes
+// back, so a folder swapped meanwhile is cleaned as the new folder it is, and the old one keeps
+// its files.
+TEST(CleanupSafety, FoldersTakenInTurnsAreEachFoundAgain) {
+    TempFolder project, keep;
+    const std::vector<std::string> before = {project.File("A/t1.wav"), project.File("B/t1.wav")};
+    project.File("A/t2.wav", "guardada");
+    const std::string held = project.File("B/t2.wav", "usada");
+    FileHolder holder({held}, FileHolder::Way::Reading);
+    platform::CleanupFolder folder(project.Path());
+    for (const std::string& path : before) {
+        ASSERT_FALSE(folder.IsInUse(path)) << path;
+        ASSERT_EQ(folder.Delete(path), platform::Removal::Deleted) << path;
+    }
+    std::filesystem::rename(project / "A", keep / "A");
+    const std::vector<std::string> after = {project.File("A/t2.wav", "nueva"), held, project.File("A/t3.wav")};
+    for (const std::string& path : after) {
+        const bool inUse = folder.IsInUse(path);
+        EXPECT_EQ(inUse, path == held) << path;
+        EXPECT_EQ(folder.Delete(path), path == held ? platform::Removal::InUse : platform::Removal::Deleted) << path;
+        EXPECT_EQ(Exists(path), path == held) << path;
+    }
+    EXPECT_EQ(Contents(keep / "A/t2.wav"), "guardada");
+    EXPECT_EQ(Contents(held), "usada");
+    EXPECT_THAT(PrivateNamesIn(project.Path()), testing::IsEmpty());
 }
 
 // Held files among the files of one folder, which the cleanup takes one after the other through
