@@ -153,6 +153,18 @@ TEST(CleanupSafety, ChangeBetweenTheTestAndTheDeletionKeepsTheFile) {
              // The tested file itself is gone with the save; move it nowhere.
              return std::string();
          }},
+        {"another program removed it and saved a new file under its name",
+         [&](const TempFolder& project, const TempFolder&, std::vector<std::string>& others) {
+             const std::string take = project / "A/B/t2.wav";
+             const int failed = testing_support::RunInChild([&] {
+                 if (::unlink(take.c_str()) != 0) return 1;
+                 std::ofstream(take) << "nuevo";
+                 return 0;
+             });
+             EXPECT_EQ(failed, 0);
+             others.push_back(take);
+             return std::string();
+         }},
         {"another program began to open it",
          [&](const TempFolder& project, const TempFolder&, std::vector<std::string>&) {
              const std::string take = project / "A/B/t2.wav";
