@@ -2,8 +2,10 @@
 // holders that a lease cannot see, overlayfs, and a run without privileges.
 
 #include "platform/CleanupFolder.h"
+#include "platform/linux/Descriptor.h"
 #include "support/ChildProcess.h"
 #include "support/CleanupRun.h"
+#include "support/DeepFolder.h"
 #include "support/FileHolder.h"
 #include "support/Isolation.h"
 #include "support/SearchRecorder.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -341,6 +344,69 @@ TEST(CleanupSafety, FoldersTakenInTurnsAreEachFoundAgain) {
     EXPECT_EQ(Contents(keep / "A/t2.wav"), "guardada");
     EXPECT_EQ(Contents(held), "usada");
     EXPECT_THAT(PrivateNamesIn(project.Path()), testing::IsEmpty());
+}
+
+// A card mounted over a folder whose files the cleanup was deleting, before the next file's test or
+// between its test and its deletion: the folder kept open from the first file lies under the card
+// now, and neither the card's take nor the covered one goes.
+TEST(CleanupSafety, DiskMountedOverTheKeptFolderBetweenTwoFilesIsNotEntered) {
+    if (!testing_support::UsePrivateMounts())
+        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
+    for (const bool afterTheTest : {false, true}) {
+        SCOPED_TRACE(afterTheTest ? "mounted between the test and the deletion" : "mounted before the test");
+        TempFolder project;
+        const std::string first = project.File("A/t1.wav");
+        const std::string take = project.File("A/t2.wav", "cubierta");
+        platform::CleanupFolder folder(project.Path());
+        ASSERT_FALSE(folder.IsInUse(first));
+        ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+        std::string why;
+        std::unique_ptr<ScopedMount> card;
+        auto mount = [&] {
+            card = ScopedMount::Make("tmpfs", "tmpfs", project / "A", "size=1m", why);
+            if (card) std::ofstream(take) << "tarjeta";
+        };
+        if (!afterTheTest) mount();
+        const bool inUse = folder.IsInUse(take);
+        if (afterTheTest) mount();
+        if (!card) GTEST_SKIP() << why;
+        EXPECT_EQ(inUse, !afterTheTest);
+        EXPECT_NE(folder.Delete(take), platform::Removal::Deleted);
+        EXPECT_EQ(Contents(take), "tarjeta");
+        card.reset();
+        EXPECT_EQ(Contents(take), "cubierta");
+        EXPECT_THAT(PrivateNamesIn(project.Path()), testing::IsEmpty());
+    }
+}
+
+// A path longer than the system takes whole is never resolved, so its file stays; files above it
+// go.
+TEST(CleanupSafety, FileDeeperThanAPathCanNameStays) {
+    TempFolder project;
+    const std::string shallow = project.File("Sesion/t1.wav");
+    // "d/" per level: 1,000 levels make a path of about 2,000 bytes, 2,100 one past 4,096.
+    const std::string middle = testing_support::MakeDeepFolder(project.Path(), 1000) + "/t2.wav";
+    std::ofstream(middle) << "x";
+    const std::string deep = testing_support::MakeDeepFolder(project.Folder("Hondo"), 2100) + "/t3.wav";
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+    // Reached from a folder halfway down, as a path that long cannot be named in one go.
+    const std::size_t cut = deep.find('/', 2000);
+    const platform::Descriptor halfway(::open(deep.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(halfway.Valid());
+    const std::string rest = deep.substr(cut + 1);
+    EXPECT_TRUE(
+        platform::Descriptor(::openat(halfway.Get(), rest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)).Valid());
+    struct stat info {};
+    ASSERT_EQ(::fstatat(halfway.Get(), rest.c_str(), &info, AT_SYMLINK_NOFOLLOW), 0);
+
+    const std::vector<std::string> remaining = CleanUp(project.Path(), {shallow, middle, deep});
+    EXPECT_THAT(remaining, testing::Not(testing::Contains(shallow)));
+    EXPECT_THAT(remaining, testing::Not(testing::Contains(middle)));
+    EXPECT_FALSE(Exists(shallow));
+    EXPECT_FALSE(Exists(middle));
+    EXPECT_EQ(::fstatat(halfway.Get(), rest.c_str(), &info, AT_SYMLINK_NOFOLLOW), 0) << "the deepest take is gone";
+    testing_support::RemoveDeepFolder(project.Path(), 1000);
+    testing_support::RemoveDeepFolder(project / "Hondo", 2100);
 }
 
 // Held files among the files of one folder, which the cleanup takes one after the other through
