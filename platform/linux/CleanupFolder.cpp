@@ -410,7 +410,7 @@ Removal CleanupFolder::State::RemoveTestedIn(int parent, const PlaceInFolder& pl
     }
 
     // The folder may have left the project since the file was tested, or since it was opened for
-    // an earlier file: in the project, the private name is found from the searched folder downwards.
+    // an earlier file: in the project, it is the folder found from the searched folder downwards.
     const bool inPlace = InCustody(place.folder, privateFolder.Valid() ? tag : nullptr, hiddenFolder, hidden, tested);
     const bool unused = inPlace && stillUnused();
     if (unused && ::unlinkat(hiddenFolder, hidden, 0) == 0) {
