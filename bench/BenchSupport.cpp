@@ -77,6 +77,12 @@ bool DropPageCache(std::string& why) {
     return false;
 }
 
+void LetDeletionsSettle() {
+    ::sync();
+    // The page cache alone: the folders and files of everybody else's work stay cached.
+    std::ofstream("/proc/sys/vm/drop_caches") << "1" << std::flush;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -48,6 +48,13 @@ TreeShape BuildProjectTree(const std::string& root, const std::vector<std::strin
 // needs root; false, with the reason, where the system refuses.
 bool DropPageCache(std::string& why);
 
+// Writes the deletions out and lets the page cache go, so that the inodes they freed may be taken
+// again at once. On ext4 without a journal a new file steps over every inode freed in the last
+// minute (six while the freeing is not yet written out) whose table block is still cached: a tree
+// written right after another was deleted took minutes instead of seconds. It needs root; where
+// the system refuses, the next tree is written slowly, and that alone.
+void LetDeletionsSettle();
+
 // The middle value of a few timings.
 double Median(std::vector<double> values);
 

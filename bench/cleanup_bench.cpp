@@ -60,6 +60,8 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
                double* scanMicros, double* pictureMillis) {
     const std::string project = scratch + "/proyecto" + std::to_string(number);
     const std::string copy = scratch + "/copia" + std::to_string(number);
+    // The last round deleted two trees.
+    bench::LetDeletionsSettle();
     shape = bench::BuildProjectTree(project, kNames, sessions);
     const std::vector<std::string> found = Search(project);
 
@@ -89,16 +91,28 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
     for (const std::string& path : found) list.Append(path);
     std::vector<std::string> remaining;
     Round round;
-    ::sync(); // both timings start with the tree's creation written out
-    round.cleanupSeconds = bench::FastestOf(1, [&] {
-        platform::CleanupFolder folder(project);
-        remaining =
-            CleanUpProject(list, {}, folder, [&](const std::string& path) { return folder.IsInUse(path); }).remaining;
-    });
-    ::sync();
-    round.findSeconds = bench::FastestOf(1, [&] {
-        bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr);
-    });
+    auto cleanUp = [&] {
+        round.cleanupSeconds = bench::FastestOf(1, [&] {
+            platform::CleanupFolder folder(project);
+            remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) {
+                            return folder.IsInUse(path);
+                        }).remaining;
+        });
+    };
+    auto findDelete = [&] {
+        round.findSeconds = bench::FastestOf(1, [&] {
+            bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr);
+        });
+    };
+    // Each timing starts with what came before it written out. They take turns at going first, so
+    // that neither always meets the disk as the trees' writing, or the other's deletions, left it.
+    for (const bool cleanupNow : {number % 2 == 0, number % 2 != 0}) {
+        ::sync();
+        if (cleanupNow)
+            cleanUp();
+        else
+            findDelete();
+    }
     round.right = remaining == held;
     round.remaining = remaining.size();
     std::filesystem::remove_all(project);

@@ -14,9 +14,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -46,21 +48,46 @@ int DeleteInChild(const std::string& volume, const std::string& take) {
     return static_cast<int>(folder.Delete(take));
 }
 
-TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
-    const FileSystemCase& row = GetParam();
-    if (!testing_support::UsePrivateMounts())
-        GTEST_SKIP() << "this machine refuses a mount namespace of the test's own";
-    TempFolder scratch;
+// The row's file system on an image in `scratch`, mounted at `volume`; none, with the reason in
+// `why`, where this machine cannot.
+std::unique_ptr<ScopedMount> MountVolume(const FileSystemCase& row, const TempFolder& scratch,
+                                         const std::string& volume, std::string& why) {
+    if (!testing_support::UsePrivateMounts()) {
+        why = "this machine refuses a mount namespace of the test's own";
+        return nullptr;
+    }
     const std::string image = scratch.SparseFile("disco.img", 48 * 1024 * 1024);
     std::vector<std::string> format;
     for (const std::string& word : row.format) format.push_back(word == "IMAGE" ? image : word);
     const int formatted = testing_support::RunProgram(format);
-    if (formatted == -1 || formatted == 127)
-        GTEST_SKIP() << row.format.front() << " is not installed (see scripts/install-deps)";
-    ASSERT_EQ(formatted, 0) << row.format.front();
+    if (formatted == -1 || formatted == 127) {
+        why = row.format.front() + " is not installed (see scripts/install-deps)";
+        return nullptr;
+    }
+    if (formatted != 0) {
+        ADD_FAILURE() << row.format.front() << " failed";
+        why = row.format.front() + " failed";
+        return nullptr;
+    }
+    return ScopedMount::Fuse(row.mount, image, volume, row.blockDevice, why);
+}
+
+// The names in a folder of these file systems, less the saver's own file under way and what the
+// file systems keep for themselves.
+std::vector<std::string> OwnNames(const std::string& folder) {
+    std::vector<std::string> names = Names(folder);
+    std::erase_if(names, [](const std::string& name) {
+        return name.ends_with(".tmp") || name.starts_with(".fuse_hidden") || name.starts_with("$");
+    });
+    return names;
+}
+
+TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
+    const FileSystemCase& row = GetParam();
+    TempFolder scratch;
     std::string why;
     const std::string volume = scratch / "volumen";
-    const auto mounted = ScopedMount::Fuse(row.mount, image, volume, row.blockDevice, why);
+    const auto mounted = MountVolume(row, scratch, volume, why);
     if (!mounted) GTEST_SKIP() << why;
 
     const std::string unused = volume + "/libre.wav", held = volume + "/usada.wav", swapped = volume + "/cambiada.wav",
@@ -119,12 +146,49 @@ TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
     }
     EXPECT_TRUE(std::filesystem::exists(saved));
 
-    std::vector<std::string> names = Names(volume);
-    // The saver's own file under way, and what the file systems keep for themselves.
-    std::erase_if(names, [](const std::string& name) {
-        return name.ends_with(".tmp") || name.starts_with(".fuse_hidden") || name.starts_with("$");
-    });
-    EXPECT_THAT(names, ElementsAre("cambiada.wav", "cortada.wav", "guardada.wav", "usada.wav"));
+    EXPECT_THAT(OwnNames(volume), ElementsAre("cambiada.wav", "cortada.wav", "guardada.wav", "usada.wav"));
+}
+
+// Between two files of a folder, the user moves the folder out of the project, on the same card,
+// and puts a new one with a take of the same name in its place; where the file system has hard
+// links, the new take also holds the private names that its deletion will try. The cleanup kept
+// the old folder open from the first file: the new take goes or stays, the old one stays, and
+// nothing is left under a private name beside it.
+TEST_P(CleanupOnFuse, FolderSwappedBetweenTwoFilesKeepsItsTake) {
+    const FileSystemCase& row = GetParam();
+    TempFolder scratch;
+    std::string why;
+    const std::string volume = scratch / "volumen";
+    const auto mounted = MountVolume(row, scratch, volume, why);
+    if (!mounted) GTEST_SKIP() << why;
+    const std::string project = volume + "/proyecto", kept = volume + "/guardado";
+    std::filesystem::create_directories(project + "/Tomas");
+    const std::string first = project + "/Tomas/t1.wav", take = project + "/Tomas/t2.wav";
+    std::ofstream(first) << "t1";
+    std::ofstream(take) << "guardada";
+    platform::CleanupFolder folder(project);
+    ASSERT_FALSE(folder.IsInUse(first));
+    ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
+
+    std::filesystem::rename(project + "/Tomas", kept);
+    if (Content(kept + "/t2.wav") != "guardada")
+        GTEST_SKIP() << row.mount.front() << " loses the files of a folder that it moves";
+    std::filesystem::create_directory(project + "/Tomas");
+    std::ofstream(take) << "nueva";
+    // The first removal was the first file's; the second file may take two tries.
+    bool privateNamesTaken = true;
+    for (int removal = 2; removal <= 3; ++removal) {
+        const std::string hidden =
+            project + "/Tomas/.t2.wav.barrelo-" + std::to_string(::getpid()) + "-" + std::to_string(removal);
+        privateNamesTaken = privateNamesTaken && ::link(take.c_str(), hidden.c_str()) == 0;
+    }
+    ASSERT_FALSE(folder.IsInUse(take));
+    const platform::Removal removal = folder.Delete(take);
+    if (!privateNamesTaken) {
+        EXPECT_EQ(removal, platform::Removal::Deleted);
+    }
+    EXPECT_EQ(Content(kept + "/t2.wav"), "guardada");
+    EXPECT_THAT(OwnNames(kept), ElementsAre("t2.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
