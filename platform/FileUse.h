@@ -35,7 +35,9 @@ bool IsFileInUse(const std::string& path, InUseMethod method = InUseMethod::Best
 // or system file does not count, as the system's file search without attributes passes it over.
 bool IsOrdinaryFile(const std::string& path);
 
-// True when something exists at `path`, a dangling link included.
+// True when something exists at `path`, a dangling link included, or may exist: only a path whose
+// entry is known to be missing answers false, never one that cannot be looked at (access denied,
+// a path too long to name at once).
 bool PathExists(const std::string& path);
 
 } // namespace platform

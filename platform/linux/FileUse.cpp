@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace platform {
 
 bool IsFileInUse(const std::string& path, InUseMethod method) {
@@ -25,7 +27,7 @@ bool IsOrdinaryFile(const std::string& path) {
 
 bool PathExists(const std::string& path) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 } // namespace platform

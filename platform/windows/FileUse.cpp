@@ -33,8 +33,11 @@ bool IsOrdinaryFile(const std::string& path) {
 
 bool PathExists(const std::string& path) {
     const auto wide = LongPath(path);
+    if (!wide) return false; // it names nothing on this system
     // The attributes of the entry itself: a link is there even when its target is not.
-    return wide && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace platform

@@ -405,6 +405,8 @@ TEST(CleanupSafety, FileDeeperThanAPathCanNameStays) {
     EXPECT_FALSE(Exists(shallow));
     EXPECT_FALSE(Exists(middle));
     EXPECT_EQ(::fstatat(halfway.Get(), rest.c_str(), &info, AT_SYMLINK_NOFOLLOW), 0) << "the deepest take is gone";
+    // Kept, so listed among the files that remain: a path too long to look at is not one that is gone.
+    EXPECT_THAT(remaining, testing::Contains(deep));
     testing_support::RemoveDeepFolder(project.Path(), 1000);
     testing_support::RemoveDeepFolder(project / "Hondo", 2100);
 }

@@ -8,10 +8,9 @@
 
 namespace testing_support {
 
-inline const std::string kBackupQuestion = std::string(104, ' ') +
-                                           "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
-                                           "Quieres hacer una copia de seguridad antes del borrado ?" +
-                                           std::string(5, ' ') + "O bien cancelar la operación.";
+inline const std::string kBackupQuestion =
+    std::string(104, ' ') + "Los archivos que se van a borrar son irrecuperables." + std::string(9, ' ') +
+    "Quieres hacer una copia de seguridad antes del borrado ?" + std::string(5, ' ') + "O bien cancelar la operación.";
 
 // The dialog's controls that are shown while it asks.
 inline const std::vector<std::string> kAsking = {"Back",         "FrameA",       "cmdOpcion(0)",
