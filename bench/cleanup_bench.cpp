@@ -18,6 +18,7 @@
 #include <set>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -48,9 +49,20 @@ double PerFileMicroseconds(const std::string& project, const std::vector<std::st
     return seconds * 1e6 / static_cast<double>(paths.size());
 }
 
+// The processor time, user and system, that `who` (RUSAGE_SELF or RUSAGE_CHILDREN) has taken.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Round {
     double cleanupSeconds = 0;
     double findSeconds = 0;
+    // Their processor time, which other people's work on the machine and the disk's delays move less.
+    double cleanupProcessor = 0;
+    double findProcessor = 0;
     bool right = false;
     std::size_t remaining = 0;
 };
@@ -92,17 +104,22 @@ Round RunRound(const std::string& scratch, int number, int sessions, bench::Tree
     std::vector<std::string> remaining;
     Round round;
     auto cleanUp = [&] {
+        const double before = ProcessorSeconds(RUSAGE_SELF);
         round.cleanupSeconds = bench::FastestOf(1, [&] {
             platform::CleanupFolder folder(project);
             remaining = CleanUpProject(list, {}, folder, [&](const std::string& path) {
                             return folder.IsInUse(path);
                         }).remaining;
         });
+        round.cleanupProcessor = ProcessorSeconds(RUSAGE_SELF) - before;
     };
     auto findDelete = [&] {
+        // The holder of the files, the only other child, is waited for only at the end of the round.
+        const double before = ProcessorSeconds(RUSAGE_CHILDREN);
         round.findSeconds = bench::FastestOf(1, [&] {
             bench::RunProgram({"find", copy, "-type", "f", "-delete"}, nullptr);
         });
+        round.findProcessor = ProcessorSeconds(RUSAGE_CHILDREN) - before;
     };
     // Each timing starts with what came before it written out. They take turns at going first, so
     // that neither always meets the disk as the trees' writing, or the other's deletions, left it.
@@ -131,7 +148,7 @@ bool Measure(const std::string& scratch, const Tree& tree) {
     constexpr int kRounds = 3;
     bench::TreeShape shape;
     double leaseMicros = 0, scanMicros = 0, pictureMillis = 0;
-    std::vector<double> cleanups, finds, ratios;
+    std::vector<double> cleanups, finds, ratios, processorRatios;
     bool right = true;
     std::size_t remaining = 0;
     for (int number = 0; number < kRounds; ++number) {
@@ -140,6 +157,7 @@ bool Measure(const std::string& scratch, const Tree& tree) {
         cleanups.push_back(round.cleanupSeconds);
         finds.push_back(round.findSeconds);
         ratios.push_back(round.cleanupSeconds / round.findSeconds);
+        processorRatios.push_back(round.cleanupProcessor / round.findProcessor);
         right = right && round.right;
         remaining = round.remaining;
     }
@@ -151,6 +169,8 @@ bool Measure(const std::string& scratch, const Tree& tree) {
         "(rounds %.2f, %.2f, %.2f; target at most %.1f)\n",
         kRounds, bench::Median(cleanups) * 1e3, bench::Median(finds) * 1e3, bench::Median(ratios), ratios[0], ratios[1],
         ratios[2], tree.target);
+    std::printf("  processor time, cleanup against find -delete: median ratio %.2f (rounds %.2f, %.2f, %.2f)\n",
+                bench::Median(processorRatios), processorRatios[0], processorRatios[1], processorRatios[2]);
     std::printf(
         "  in-use test per file: lease %.1f us, picture of the holders %.1f us (target about 10), "
         "after one look at every process taking %.1f ms\n",
