@@ -41,8 +41,6 @@ struct FileSystemCase {
 
 void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.name; }
 
-class CleanupOnFuse : public testing::TestWithParam<FileSystemCase> {};
-
 int DeleteInChild(const std::string& volume, const std::string& take) {
     platform::CleanupFolder folder(volume);
     return static_cast<int>(folder.Delete(take));
@@ -82,14 +80,23 @@ std::vector<std::string> OwnNames(const std::string& folder) {
     return names;
 }
 
-TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
-    const FileSystemCase& row = GetParam();
-    TempFolder scratch;
-    std::string why;
-    const std::string volume = scratch / "volumen";
-    const auto mounted = MountVolume(row, scratch, volume, why);
-    if (!mounted) GTEST_SKIP() << why;
+// Each test of a file system on a small image of its own, mounted under the test's scratch folder.
+class CleanupOnFuse : public testing::TestWithParam<FileSystemCase> {
+protected:
+    void SetUp() override {
+        std::string why;
+        mounted_ = MountVolume(GetParam(), scratch_, volume, why);
+        if (!mounted_) GTEST_SKIP() << why;
+    }
 
+    TempFolder scratch_;
+    const std::string volume = scratch_ / "volumen";
+
+private:
+    std::unique_ptr<ScopedMount> mounted_;
+};
+
+TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
     const std::string unused = volume + "/libre.wav", held = volume + "/usada.wav", swapped = volume + "/cambiada.wav",
                       newer = volume + "/nueva.wav", cut = volume + "/cortada.wav", saved = volume + "/guardada.wav";
     for (const std::string& path : {unused, held, swapped, newer, cut})
@@ -156,11 +163,6 @@ TEST_P(CleanupOnFuse, DeletesTheUnusedTakeOnlyAndPutsBackWhatItKeeps) {
 // nothing is left under a private name beside it.
 TEST_P(CleanupOnFuse, FolderSwappedBetweenTwoFilesKeepsItsTake) {
     const FileSystemCase& row = GetParam();
-    TempFolder scratch;
-    std::string why;
-    const std::string volume = scratch / "volumen";
-    const auto mounted = MountVolume(row, scratch, volume, why);
-    if (!mounted) GTEST_SKIP() << why;
     const std::string project = volume + "/proyecto", kept = volume + "/guardado";
     std::filesystem::create_directories(project + "/Tomas");
     const std::string first = project + "/Tomas/t1.wav", take = project + "/Tomas/t2.wav";
