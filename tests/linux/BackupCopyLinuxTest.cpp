@@ -335,16 +335,30 @@ TEST(FolderCopy, SparseTakeNeedsItsWholeLengthOnADiskWithoutHoles) {
     }
 }
 
-// Where the copies share the project's blocks, a backup larger than the free room takes none.
-TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
-    TempFolder place;
+// Runs `body` in a mount table of the test's own, with a new btrfs of 256 MiB in `place` mounted
+// at the folder it is given; `skip` says why it could not run.
+struct BtrfsRun {
+    int result = 0;
+    std::string skip;
+};
+BtrfsRun RunOnNewBtrfs(TempFolder& place, const std::function<int(const std::string& disk)>& body) {
     const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
-    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
+    if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) return {0, "needs mkfs.btrfs"};
     const std::string disk = place.Folder("disk");
     const int result = testing_support::RunWithOwnMounts([&] {
         std::string why;
         const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
         if (!mount) return testing_support::kNoOwnMounts;
+        return body(disk);
+    });
+    if (result == testing_support::kNoOwnMounts) return {0, "needs root and a loop device to mount btrfs"};
+    return {result, ""};
+}
+
+// Where the copies share the project's blocks, a backup larger than the free room takes none.
+TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
+    TempFolder place;
+    const BtrfsRun run = RunOnNewBtrfs(place, [&](const std::string& disk) {
         // A take, and a filler that leaves less room free than the take holds.
         constexpr off_t kTake = 100 << 20;
         auto allocated = [&](const std::string& path, off_t size) {
@@ -367,8 +381,8 @@ TEST(FolderCopy, CopyThatSharesBlocksNeedsNoRoom) {
         return (outcome.complete ? 0 : 8) | (outcome.shortOfRoom ? 16 : 0) |
                (Info(disk + "/Proyecto_Back/take.wav").st_size == kTake ? 0 : 32);
     });
-    if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
-    EXPECT_EQ(result, 0);
+    if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+    EXPECT_EQ(run.result, 0);
 }
 
 // Marks a folder on btrfs to keep its files' blocks in place, without copy-on-write; false where
@@ -412,13 +426,7 @@ TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder place;
-        const std::string image = place.SparseFile("btrfs.img", 256ULL << 20);
-        if (testing_support::RunProgram({"mkfs.btrfs", "-q", image}) != 0) GTEST_SKIP() << "needs mkfs.btrfs";
-        const std::string disk = place.Folder("disk");
-        const int result = testing_support::RunWithOwnMounts([&] {
-            std::string why;
-            const auto mount = testing_support::ScopedMount::Image("btrfs", image, disk, why);
-            if (!mount) return testing_support::kNoOwnMounts;
+        const BtrfsRun run = RunOnNewBtrfs(place, [&](const std::string& disk) {
             // btrfs lists a folder in the order its entries were made: the take that can share comes first.
             WrittenFile(place, "disk/Proyecto/take.wav", 1 << 20);
             std::vector<std::unique_ptr<testing_support::ScopedMount>> mounts;
@@ -440,8 +448,8 @@ TEST(FolderCopy, FilesThatCannotShareTheirBlocksNeedTheirRoom) {
             return (outcome.complete ? 4 : 0) | (outcome.shortOfRoom ? 0 : 8) |
                    (std::filesystem::exists(disk + "/Proyecto_Back/take.wav") ? 16 : 0);
         });
-        if (result == testing_support::kNoOwnMounts) GTEST_SKIP() << "needs root and a loop device to mount btrfs";
-        EXPECT_EQ(result, 0);
+        if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+        EXPECT_EQ(run.result, 0);
     }
 }
 
