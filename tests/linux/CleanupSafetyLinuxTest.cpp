@@ -202,13 +202,21 @@ TEST(CleanupSafety, ChangeBetweenTheTestAndTheDeletionKeepsTheFile) {
     }
 }
 
+// The holders' picture is taken when a cleanup starts. A file made after that may be given the
+// inode number of one that another process (another test running alongside) held then, and the
+// picture keeps it: safe, but not what the tests of folders swapped meanwhile look at. Their files
+// made meanwhile are judged by the lease alone.
+platform::CleanupFolder CleanupOfFilesMadeLater(const std::string& folder) {
+    return platform::CleanupFolder(folder, platform::InUseMethod::Lease);
+}
+
 // A folder put in the place of one whose files the cleanup was deleting is a folder of the project
 // like any other: its files go, and those of the folder that left stay.
 TEST(CleanupSafety, FolderPutInThePlaceOfOneThatLeftIsCleanedAsItsOwn) {
     TempFolder project, keep;
     const std::string first = project.File("A/t1.wav");
     project.File("A/t2.wav", "probado");
-    platform::CleanupFolder folder(project.Path());
+    platform::CleanupFolder folder = CleanupOfFilesMadeLater(project.Path());
     ASSERT_FALSE(folder.IsInUse(first));
     ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
     std::filesystem::rename(project / "A", keep / "A");
@@ -278,7 +286,7 @@ TEST(CleanupSafety, FolderSwappedBetweenTwoFilesKeepsItsTakesUntouched) {
         TempFolder project, keep;
         const std::string first = project.File("A/t1.wav");
         project.File("A/" + c.name, "guardada");
-        platform::CleanupFolder folder(project.Path());
+        platform::CleanupFolder folder = CleanupOfFilesMadeLater(project.Path());
         ASSERT_FALSE(folder.IsInUse(first));
         ASSERT_EQ(folder.Delete(first), platform::Removal::Deleted);
 
@@ -328,7 +336,7 @@ TEST(CleanupSafety, FoldersTakenInTurnsAreEachFoundAgain) {
     project.File("A/t2.wav", "guardada");
     const std::string held = project.File("B/t2.wav", "usada");
     FileHolder holder({held}, FileHolder::Way::Reading);
-    platform::CleanupFolder folder(project.Path());
+    platform::CleanupFolder folder = CleanupOfFilesMadeLater(project.Path());
     for (const std::string& path : before) {
         ASSERT_FALSE(folder.IsInUse(path)) << path;
         ASSERT_EQ(folder.Delete(path), platform::Removal::Deleted) << path;
