@@ -109,7 +109,7 @@ TEST_F(BesideAStoppedMount, DriveQueriesAnswerNotReadyWithinTheBound) {
     auto start = steady_clock::now();
     EXPECT_FALSE(engine.DriveIsReady(root));
     const milliseconds first = Since(start);
-    EXPECT_GE(first, kBound - milliseconds(100));
+    EXPECT_GE(first, kBound - milliseconds(100)) << stopped->Condition();
     EXPECT_LT(first, kBound + kSlack);
 
     start = steady_clock::now();

@@ -20,6 +20,8 @@ public:
 
     // Lets the program answer again; the mount stays until the end.
     void Resume();
+    // Whether the program is still stopped and the mount still there, for a test's message.
+    std::string Condition() const;
 
 private:
     StoppedMount(int program, std::string target) : program_(program), target_(std::move(target)) {}

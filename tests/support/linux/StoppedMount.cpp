@@ -78,6 +78,11 @@ std::unique_ptr<StoppedMount> StoppedMount::Make(const std::string& source, cons
         // Killed with the test, stopped or not: nothing is left behind by a test that dies.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
+        // Out of reach of what is sent to the test's process group (a terminal's hang-up, the
+        // hang-up that a group left without a parent outside gets while one of it is stopped):
+        // the program's library would unmount on it. It stops and goes on only when told.
+        ::setpgid(0, 0);
+        ::signal(SIGHUP, SIG_IGN);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
@@ -112,6 +117,14 @@ std::unique_ptr<StoppedMount> StoppedMount::Make(const std::string& source, cons
 }
 
 void StoppedMount::Resume() { ::kill(program_, SIGCONT); }
+
+std::string StoppedMount::Condition() const {
+    const char state = StateOf(program_);
+    return std::string(state == '?' || state == 'Z' ? "the program has ended"
+                       : state == 'T'               ? "the program is stopped"
+                                                    : "the program runs") +
+           (Mounted(target_) ? ", mounted" : ", no longer mounted");
+}
 
 StoppedMount::~StoppedMount() {
     Resume();
