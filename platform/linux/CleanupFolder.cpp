@@ -309,13 +309,15 @@ Removal CleanupFolder::Delete(const std::string& path) {
     std::optional<WriteLease>& lease = judged.lease;
     if (!testedAlready && JudgeInUse(judged.fd.Get(), info, state_->picture, state_->method, lease))
         return Removal::InUse;
-    // Written to between the first look and the lease: no longer the file that was looked at.
-    struct stat now {};
-    if (state_->backup && (::fstat(judged.fd.Get(), &now) != 0 || now.st_size != info.st_size ||
-                           now.st_mtim.tv_sec != info.st_mtim.tv_sec || now.st_mtim.tv_nsec != info.st_mtim.tv_nsec))
-        return Removal::InUse;
-    // Asked of the descriptor of the file that is removed, after the in-use test and under its lease.
-    if (state_->backup && !state_->MatchesBackupCopy(path, now)) return Removal::NotBackedUp;
+    if (state_->backup) {
+        // Written to between the first look and the lease: no longer the file that was looked at.
+        struct stat now {};
+        if (::fstat(judged.fd.Get(), &now) != 0 || now.st_size != info.st_size ||
+            now.st_mtim.tv_sec != info.st_mtim.tv_sec || now.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
+            return Removal::InUse;
+        // Asked of the descriptor of the file that is removed, after the in-use test and under its lease.
+        if (!state_->MatchesBackupCopy(path, now)) return Removal::NotBackedUp;
+    }
     // The lease makes any program that opens the file meanwhile wait; such a program is about to
     // use the file, so it is kept.
     return state_->RemoveTested(
